@@ -1,0 +1,23 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# One helper creates every test program: core tests link only the core library and the
+# shared fakes; window tests (QT) also link the window layer and run on the offscreen platform.
+function(kyrin_add_test name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE kyrin_test_support GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE kyrin_ui kyrin_test_support_qt)
+    target_link_libraries(${name} PRIVATE kyrin_qt_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  kyrin_target_options(${name})
+  set(env "KYRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(ARG_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+#include "app/delay_service.h"
+#include "app/settings.h"
+#include "link/parallel_spi_link.h"
+#include "link/usb_card_access.h"
+#include "link/usb_card_state.h"
+#include "link/usb_spi_link.h"
+#include "platform/clock.h"
+#include "platform/ezusb_driver.h"
+#include "platform/locale.h"
+#include "platform/message_box.h"
+#include "platform/port_io.h"
+#include "registers/register_access.h"
+#include "registers/register_table.h"
+#include "registers/spi_link.h"
+
+namespace kyrin {
+
+/// The operating-system services the core runs on; the entry routine (or a test) owns them.
+struct Services {
+    Clock& clock;
+    DelayService& delay;
+    MessageBoxService& messages;
+    PortIo& port;
+    EzUsbDriver& usbDriver;
+    Locale& locale;
+};
+
+/// The program-wide single instances, created once by the entry routine and handed by
+/// reference to whatever needs them. Tests build a fresh one per test.
+class Context {
+public:
+    explicit Context(const Services& services, UsbCardIds ids = {});
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    /// The start-up defaults set before the settings file is read.
+    void SetStartupDefaults();
+
+    Services services;
+
+    Settings AppSettings;
+    RegisterTable Table;
+    LastReadRecord LastRead;
+    ControlShadows Shadows;
+    std::string OsName;
+    bool GiveIoDone = false;
+    bool UsbLoopStop = true;
+
+    UsbCardState Cards;
+    UsbLinkState UsbLink;
+
+    ParallelSpiLink Parallel;
+    UsbCardAccess CardAccess;
+    UsbSpiLink Usb;
+    SpiLink Spi;
+    RegisterAccess Registers;
+};
+
+}  // namespace kyrin

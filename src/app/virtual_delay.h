@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "app/delay_service.h"
+#include "platform/virtual_clock.h"
+
+namespace kyrin {
+
+/// Waits in virtual time: each DelayMs advances the virtual clock by its whole 10-microsecond
+/// steps at once, and counts the time waited.
+class VirtualDelay final : public DelayService {
+public:
+    explicit VirtualDelay(VirtualClock& clock) : clock_(clock) {}
+
+    void DelayMs(float ms) override {
+        if (ms == 0.0f) return;
+        if (ms < 0.01f) ms = 0.01f;
+        const double steps = std::nearbyint(static_cast<double>(ms) * 100.0);  // half to even
+        clock_.Advance(steps * 10e-6);
+        totalMs_ += steps / 100.0;
+        ++calls_;
+    }
+
+    double TotalMs() const { return totalMs_; }
+    int64_t Calls() const { return calls_; }
+
+private:
+    VirtualClock& clock_;
+    double totalMs_ = 0.0;
+    int64_t calls_ = 0;
+};
+
+}  // namespace kyrin

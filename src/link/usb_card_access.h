@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "link/usb_card_state.h"
+#include "platform/ezusb_driver.h"
+#include "platform/locale.h"
+#include "platform/message_box.h"
+
+namespace kyrin {
+
+/// Finding, identifying and talking to USB cards through the card driver.
+class UsbCardAccess {
+public:
+    UsbCardAccess(EzUsbDriver& driver, MessageBoxService& messages, Locale& locale, UsbCardState& cards,
+                  UsbLinkState& link, UsbCardIds ids)
+        : driver_(driver), messages_(messages), locale_(locale), cards_(cards), link_(link), ids_(ids) {}
+
+    /// 0 when the device cannot be opened.
+    UsbHandle OpenCard(const std::string& name);
+    void CloseCard(UsbHandle handle);
+    /// One bulk transfer on `pipe`; `length` in: bytes to move, out: bytes moved. 1 on success,
+    /// -2 without a driver call when handle is 0.
+    int32_t BulkTransfer(UsbHandle handle, int32_t pipe, std::span<uint8_t> buffer, uint32_t& length);
+    int32_t GetPipeInfo(UsbHandle handle, std::span<uint8_t> buffer);
+    /// The descriptor's text, or "None".
+    std::string GetStringDescriptor(UsbHandle handle, int index);
+    void GetBoardInfo(UsbHandle handle, int slot);
+    void EnumerateCards();
+    /// Enumerates and selects the first card found.
+    void FindCards();
+
+    const UsbCardIds& Ids() const { return ids_; }
+
+private:
+    EzUsbDriver& driver_;
+    MessageBoxService& messages_;
+    Locale& locale_;
+    UsbCardState& cards_;
+    UsbLinkState& link_;
+    UsbCardIds ids_;
+};
+
+}  // namespace kyrin

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "link/usb_card_access.h"
+#include "registers/spi_link.h"
+
+namespace kyrin {
+
+/// SPI through the USB card's own master: command packets on pipe 0, replies on pipe 1.
+/// Every command does nothing while CurrentCard.Present is false; a failed one clears it.
+class UsbSpiLink final : public SpiAdapter {
+public:
+    UsbSpiLink(UsbCardAccess& access, UsbCardState& cards, UsbLinkState& link, MessageBoxService& messages)
+        : access_(access), cards_(cards), link_(link), messages_(messages) {}
+
+    /// Sends UsbWriteWords 1..count; the answers land in UsbReadWords 1..count.
+    void Transfer(uint8_t count);
+    /// Raises `delay` below 1 to 1 in the caller's variable, then sets it on the card.
+    void SetWordDelay(uint8_t& delay);
+    void SetStaticBits(uint8_t bits);
+    /// Reads UsbWordDelay and UsbStaticBits back from the card.
+    void ReadSetup();
+    int32_t ReadWord(int16_t address) override;
+    void WriteFramePair(int32_t frame1, int32_t frame2) override;
+
+private:
+    UsbCardAccess& access_;
+    UsbCardState& cards_;
+    UsbLinkState& link_;
+    MessageBoxService& messages_;
+};
+
+}  // namespace kyrin

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kyrin {
+
+/// Handle of an opened card; 0 means "could not be opened".
+using UsbHandle = std::intptr_t;
+
+/// Request codes of the card's general-purpose driver.
+inline constexpr uint32_t IoctlGetPipeInfo = 0x00222000;
+inline constexpr uint32_t IoctlGetDeviceDescriptor = 0x00222004;
+inline constexpr uint32_t IoctlGetStringDescriptor = 0x00222044;
+inline constexpr uint32_t IoctlBulkTransfer = 0x00222051;
+/// The value a request returns when it succeeded.
+inline constexpr int32_t IoctlSuccess = 1;
+
+/// The card driver as the card code needs it: devices by name ("Ezusb-0" .. "Ezusb-3")
+/// and four requests. For a bulk transfer, `in` holds the 32-bit little-endian pipe number and
+/// `out` is the data buffer, read or written in the direction of the pipe's endpoint.
+class EzUsbDriver {
+public:
+    virtual ~EzUsbDriver() = default;
+    /// Returns 0 when the device cannot be opened.
+    virtual UsbHandle Open(const std::string& name) = 0;
+    /// Returns IoctlSuccess on success; `moved` receives the count of bytes moved into or out of `out`.
+    virtual int32_t IoControl(UsbHandle handle, uint32_t code, std::span<const uint8_t> in,
+                              std::span<uint8_t> out, uint32_t& moved) = 0;
+    virtual void Close(UsbHandle handle) = 0;
+};
+
+}  // namespace kyrin

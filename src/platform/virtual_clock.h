@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cmath>
+
+#include "platform/clock.h"
+
+namespace kyrin {
+
+/// A clock that moves only when told to: tests and the virtual delay advance it.
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(double startOfDaySeconds = 12 * 3600.0) : startOfDay_(startOfDaySeconds) {}
+
+    float TimeOfDay() override { return static_cast<float>(std::fmod(startOfDay_ + elapsed_, 86400.0)); }
+    double MonotonicSeconds() override { return elapsed_; }
+
+    void Advance(double seconds) { elapsed_ += seconds; }
+
+private:
+    double startOfDay_;
+    double elapsed_ = 0.0;
+};
+
+}  // namespace kyrin

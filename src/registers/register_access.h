@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/delay_service.h"
+#include "registers/register_table.h"
+#include "registers/spi_link.h"
+
+namespace kyrin {
+
+/// The result of the most recent read of a readable row.
+struct LastReadRecord {
+    int32_t Value = 0;     // masked to ReadLen bits, sign-extended when TwosCompl
+    float Scaled = 0.0f;   // Value * RegScale + RegOffset
+    int32_t NewData = 0;   // bit 15 of the word read, in place (0 or 32768); only rows with NDflag
+};
+
+/// Program-wide copies of three control registers that windows change bit by bit.
+struct ControlShadows {
+    int32_t GpioCtrlShadow = 0;
+    int32_t MscCtrlShadow = 0;
+    int32_t AlmCtrlShadow = 0;
+};
+
+/// The row's value of a raw 16-bit word: masked to ReadLen bits, sign-extended when TwosCompl.
+int32_t DecodeRegisterWord(const RegisterEntry& row, int32_t raw);
+/// value * RegScale + RegOffset, formed in double and rounded once to single.
+float ScaleRegisterValue(const RegisterEntry& row, int32_t value);
+
+/// Register reads and writes by row index, through the SPI link.
+class RegisterAccess {
+public:
+    RegisterAccess(const RegisterTable& table, LastReadRecord& lastRead, ControlShadows& shadows, SpiLink& link,
+                   DelayService& delay)
+        : table_(table), lastRead_(lastRead), shadows_(shadows), link_(link), delay_(delay) {}
+
+    /// Reads a readable row into LastRead; other rows (and indices outside the table) do nothing.
+    void ReadRegister(int16_t index);
+    /// Writes the low 16 bits of `value`, upper byte first (ALM_SMPL1 lower byte first), then
+    /// waits 0.1 ms; rows without WriteFlag do nothing.
+    void WriteRegister(int16_t index, int32_t value);
+    /// COMMAND 8 (store configuration in flash), then waits `waitMs`.
+    void SaveToFlash(float waitMs);
+    /// Reads GPIO_CTRL, ALM_CTRL and MSC_CTRL, in this order, into the shadows.
+    void ReadControlShadows();
+
+private:
+    const RegisterTable& table_;
+    LastReadRecord& lastRead_;
+    ControlShadows& shadows_;
+    SpiLink& link_;
+    DelayService& delay_;
+};
+
+}  // namespace kyrin

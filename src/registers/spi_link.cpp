@@ -1,0 +1,26 @@
+#include "registers/spi_link.h"
+
+#include "registers/spi_frames.h"
+
+namespace kyrin {
+
+SpiAdapter* SpiLink::Current() const {
+    switch (settings_.Interface) {
+        case InterfaceParallel: return &parallel_;
+        case InterfaceUsb: return &usb_;
+        default: return nullptr;
+    }
+}
+
+int32_t SpiLink::ReadWord(int16_t address) {
+    SpiAdapter* adapter = Current();
+    return adapter ? adapter->ReadWord(address) : 0;
+}
+
+void SpiLink::WriteFramePair(int32_t address1, int32_t data1, int32_t address2, int32_t data2) {
+    const int32_t frame1 = WriteFrame(address1, data1);
+    const int32_t frame2 = WriteFrame(address2, data2);
+    if (SpiAdapter* adapter = Current()) adapter->WriteFramePair(frame1, frame2);
+}
+
+}  // namespace kyrin

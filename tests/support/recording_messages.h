@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+
+namespace kyrin::test {
+
+/// Records every message instead of showing it.
+class RecordingMessages final : public MessageBoxService {
+public:
+    struct Shown {
+        std::string text;
+        std::optional<std::string> title;
+        MessageIcon icon;
+    };
+    void MessageBox(const std::string& text, const std::optional<std::string>& title, MessageIcon icon) override {
+        shown.push_back({text, title, icon});
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> t;
+        for (const auto& s : shown) t.push_back(s.text);
+        return t;
+    }
+    std::vector<Shown> shown;
+};
+
+}  // namespace kyrin::test

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "app/context.h"
+#include "app/virtual_delay.h"
+#include "platform/virtual_clock.h"
+#include "support/null_devices.h"
+#include "support/recording_messages.h"
+
+namespace kyrin::test {
+
+/// A fresh context on virtual time with recorded messages. Devices default to "nothing
+/// attached"; pass others to put fakes or the simulator behind the links.
+class TestContext {
+public:
+    explicit TestContext(PortIo* port = nullptr, EzUsbDriver* usb = nullptr, UsbCardIds ids = {})
+        : delay(clock),
+          ctx(Services{clock, delay, messages, port ? *port : nullPort, usb ? *usb : noCards, locale}, ids) {
+        BuildRegisterTable(ctx.Table);
+    }
+
+    VirtualClock clock;
+    VirtualDelay delay;
+    RecordingMessages messages;
+    CLocale locale;
+    NullPortIo nullPort;
+    NoCardsDriver noCards;
+    Context ctx;
+};
+
+}  // namespace kyrin::test
