@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+
+#include "app/strip_chart.h"
+
+namespace kyrin {
+
+/// A picture area with a user coordinate system and a persistent drawing surface: what is
+/// drawn stays in an image of the widget's size, and only the pixels a call changed are
+/// repainted.
+class StripChartWidget : public QWidget {
+  public:
+    StripChartWidget(QSize size, QColor background, QWidget* parent = nullptr);
+
+    /// The values at the left, top, right and bottom edges; later drawing uses them.
+    void SetScale(double left, double top, double right, double bottom);
+    const ChartFrame& Scale() const { return frame_; }
+
+    /// A one-pixel line between two points in chart coordinates; parts outside the area are cut off.
+    void Line(double x1, double y1, double x2, double y2, QColor colour);
+    /// A filled box with corners (x1, y1) and (x2, y2), both edges included.
+    void FilledBox(double x1, double y1, double x2, double y2, QColor colour);
+    /// Fills the whole area with the background colour.
+    void Clear();
+
+    /// Called with the pointer position in chart coordinates whenever the mouse moves over the area.
+    std::function<void(double x, double y)> onMouseMove;
+
+    const QImage& Image() const { return image_; }
+    QColor Background() const { return background_; }
+    /// The pixels of the last drawing call, as handed to update().
+    QRect LastChangedRect() const { return lastChanged_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    QPoint ToPixel(double x, double y) const;
+    void Changed(QRect rect);
+
+    QImage image_;
+    QColor background_;
+    ChartFrame frame_;
+    QRect lastChanged_;
+};
+
+}  // namespace kyrin

@@ -1,0 +1,90 @@
+#include "app/strip_chart_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+
+namespace kyrin {
+namespace {
+
+const QColor Grey(192, 192, 192);
+const QColor Red(255, 0, 0);
+
+// Collects the rectangles of the paint events a widget receives.
+class PaintRecorder : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+    QRegion region;
+};
+
+TEST(StripChartWidget, DrawsInUserCoordinatesAndKeepsTheDrawing) {
+    StripChartWidget chart(QSize(351, 101), Grey);
+    chart.SetScale(0, 2, 350, -2);
+    chart.Line(0, 0, 350, 0, Red);  // the middle row
+    chart.Line(175, 2, 175, -2, Red);
+    const QImage& img = chart.Image();
+    EXPECT_EQ(img.pixelColor(0, 50), Red);
+    EXPECT_EQ(img.pixelColor(350, 50), Red);
+    EXPECT_EQ(img.pixelColor(175, 0), Red);
+    EXPECT_EQ(img.pixelColor(175, 100), Red);
+    EXPECT_EQ(img.pixelColor(10, 10), Grey);
+
+    chart.FilledBox(100, 2, 101, -2, Grey);  // erases columns 100 and 101 only
+    EXPECT_EQ(chart.Image().pixelColor(100, 50), Grey);
+    EXPECT_EQ(chart.Image().pixelColor(101, 50), Grey);
+    EXPECT_EQ(chart.Image().pixelColor(99, 50), Red);
+    EXPECT_EQ(chart.Image().pixelColor(102, 50), Red);
+}
+
+TEST(StripChartWidget, ValuesOutsideTheScaleAreCutOff) {
+    StripChartWidget chart(QSize(351, 101), Grey);
+    chart.SetScale(0, 400, 350, -400);
+    chart.Line(10, 500, 11, 520, Red);     // beyond full scale: nothing visible
+    chart.Line(20, 1e30, 21, -1e30, Red);  // absurd values neither crash nor wrap around
+    for (int y = 0; y < 101; ++y) EXPECT_EQ(chart.Image().pixelColor(10, y), Grey) << y;
+    EXPECT_EQ(chart.Image().pixelColor(20, 50), Red);
+}
+
+TEST(StripChartWidget, RepaintsOnlyTheStripItChanged) {
+    StripChartWidget chart(QSize(526, 131), Grey);
+    chart.SetScale(0, 2, 350, -2);
+    chart.show();
+    QApplication::processEvents();
+    PaintRecorder recorder;
+    chart.installEventFilter(&recorder);
+
+    chart.FilledBox(100, 2, 101, -2, Grey);
+    chart.Line(101, 2, 101, -2, QColor(215, 215, 215));
+    chart.Line(99, 0.5, 100, 1.0, Red);
+    chart.repaint(chart.LastChangedRect());  // flush the latest line at once
+    QApplication::processEvents();
+
+    ASSERT_FALSE(recorder.region.isEmpty());
+    const QRect painted = recorder.region.boundingRect();
+    EXPECT_LE(painted.width(), 6);
+    EXPECT_GE(painted.left(), 145);
+    EXPECT_LE(painted.right(), 155);
+}
+
+TEST(StripChartWidget, ReportsMouseMovesInChartCoordinates) {
+    StripChartWidget chart(QSize(526, 131), Grey);
+    chart.SetScale(0, 2, 350, -2);
+    double x = -1, y = -1;
+    chart.onMouseMove = [&](double cx, double cy) {
+        x = cx;
+        y = cy;
+    };
+    QMouseEvent move(QEvent::MouseMove, QPointF(262.5, 65), QPointF(262.5, 65), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&chart, &move);
+    EXPECT_DOUBLE_EQ(x, 175);
+    EXPECT_DOUBLE_EQ(y, 0);
+}
+
+}  // namespace
+}  // namespace kyrin
