@@ -1,0 +1,70 @@
+#include "support/qt_test_toolkit.h"
+
+#include <QDialog>
+
+namespace kyrin::test {
+
+void TestToolkit::MessageBox(const std::string& text, const std::optional<std::string>& title,
+                             MessageIcon icon) {
+    shown_.push_back({text, title, icon});
+    if (onMessage_) onMessage_(text);
+}
+
+void TestToolkit::SetBusy(bool busy) {
+    busy_ = busy;
+    busyChanges_.push_back(busy);
+}
+
+void TestToolkit::DoEvents() {
+    const int pass = ++passes_;
+    if (auto it = atPass_.find(pass); it != atPass_.end()) {
+        auto action = std::move(it->second);
+        atPass_.erase(it);
+        action();
+    }
+    if (everyPass_) {
+        auto action = everyPass_;  // the action may replace itself
+        action(pass);
+    }
+}
+
+void TestToolkit::ShowModal(QDialog& window) {
+    ++modalShows_;
+    window.show();
+    if (modal_) {
+        auto action = modal_;
+        action(window);
+    }
+    if (window.isVisible()) window.hide();
+}
+
+bool TestToolkit::PrintWindow(QWidget&) {
+    ++printRequests_;
+    return false;
+}
+
+void TestToolkit::OnDoEvents(int pass, std::function<void()> action) {
+    atPass_[pass] = std::move(action);
+}
+void TestToolkit::OnEveryDoEvents(std::function<void(int)> action) {
+    everyPass_ = std::move(action);
+}
+void TestToolkit::OnShowModal(std::function<void(QDialog&)> action) {
+    modal_ = std::move(action);
+}
+void TestToolkit::OnMessage(std::function<void(const std::string&)> action) {
+    onMessage_ = std::move(action);
+}
+
+void TestToolkit::ResetPasses() {
+    passes_ = 0;
+    atPass_.clear();
+}
+
+std::vector<std::string> TestToolkit::Texts() const {
+    std::vector<std::string> t;
+    for (const auto& s : shown_) t.push_back(s.text);
+    return t;
+}
+
+}  // namespace kyrin::test

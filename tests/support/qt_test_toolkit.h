@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/toolkit.h"
+
+namespace kyrin::test {
+
+/// The toolkit for window tests: records messages instead of showing them, runs scripted
+/// actions at event passes and at modal shows, and prints nothing. DoEvents processes no real
+/// events, so a test sees only what its script does.
+class TestToolkit final : public Toolkit {
+  public:
+    struct Shown {
+        std::string text;
+        std::optional<std::string> title;
+        MessageIcon icon;
+    };
+
+    void MessageBox(const std::string& text, const std::optional<std::string>& title = std::nullopt,
+                    MessageIcon icon = MessageIcon::None) override;
+    void SetBusy(bool busy) override;
+    /// Counts the pass, then runs the action scripted for it (once) and the every-pass action.
+    void DoEvents() override;
+    /// Shows `window`, runs the scripted modal action (default: none), then hides the window
+    /// if it is still visible and returns.
+    void ShowModal(QDialog& window) override;
+    /// Records the window and reports that nothing was printed.
+    bool PrintWindow(QWidget& window) override;
+
+    /// `pass` is 1-based, counted since construction or ResetPasses().
+    void OnDoEvents(int pass, std::function<void()> action);
+    void OnEveryDoEvents(std::function<void(int pass)> action);
+    void OnShowModal(std::function<void(QDialog&)> action);
+    /// Runs at every message, after it is recorded (e.g. to change state as a user would).
+    void OnMessage(std::function<void(const std::string& text)> action);
+    void ResetPasses();
+
+    int Passes() const { return passes_; }
+    std::vector<std::string> Texts() const;
+    const std::vector<Shown>& Messages() const { return shown_; }
+    void ClearMessages() { shown_.clear(); }
+    bool Busy() const { return busy_; }
+    /// Every SetBusy call in order.
+    const std::vector<bool>& BusyChanges() const { return busyChanges_; }
+    int ModalShows() const { return modalShows_; }
+    int PrintRequests() const { return printRequests_; }
+
+  private:
+    std::vector<Shown> shown_;
+    std::map<int, std::function<void()>> atPass_;
+    std::function<void(int)> everyPass_;
+    std::function<void(QDialog&)> modal_;
+    std::function<void(const std::string&)> onMessage_;
+    int passes_ = 0;
+    bool busy_ = false;
+    std::vector<bool> busyChanges_;
+    int modalShows_ = 0;
+    int printRequests_ = 0;
+};
+
+}  // namespace kyrin::test
