@@ -1,0 +1,82 @@
+#include "link/port_driver_setup.h"
+
+#include <fstream>
+
+namespace kyrin {
+
+std::string RegReadValueText(Registry& registry, const std::string& keyPath, const std::string& valueName) {
+    const auto value = registry.Query(keyPath, valueName);
+    if (!value) return {};
+    const auto& d = value->Data;
+    if (value->Type == RegistryTypeText) {
+        if (d.empty()) return {};
+        return std::string(d.begin(), d.end() - 1);
+    }
+    if (value->Type == RegistryTypeNumber && d.size() == 4) {
+        const uint32_t n = d[0] | (d[1] << 8) | (d[2] << 16) | (uint32_t{d[3]} << 24);
+        return std::to_string(n);
+    }
+    return {};
+}
+
+void RegWriteValue(Registry& registry, const std::string& keyPath, const std::string& valueName,
+                   const std::variant<std::string, int32_t>& value) {
+    RegistryValue stored;
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        stored.Type = RegistryTypeText;
+        stored.Data.assign(text->begin(), text->end());
+        stored.Data.push_back(0);
+    } else {
+        const auto n = static_cast<uint32_t>(std::get<int32_t>(value));
+        stored.Type = RegistryTypeNumber;
+        stored.Data = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    }
+    registry.Set(keyPath, valueName, stored);
+}
+
+int32_t RunAndWait(ProcessRunner& process, const std::vector<std::string>& arguments) {
+    return process.RunAndWait(arguments);
+}
+
+std::optional<std::string> GiveIoBatchText(const std::filesystem::path& dir) {
+    std::string p = dir.string();
+    if (p.find_first_of("\"\r\n") != std::string::npos) return std::nullopt;
+    while (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+    std::string escaped;
+    for (char c : p) {
+        escaped += c;
+        if (c == '%') escaped += '%';
+    }
+    const std::string q = "\"";
+    const std::string installer = q + escaped + "\\instdrv2" + q;
+    return installer + " giveio remove\r\n" + installer + " giveio " + q + escaped + "\\Giveio.sys" + q +
+           "\r\n";
+}
+
+void InstallGiveIO(AppEnvironment& env) {
+    if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) == "2") return;
+    const auto dir = env.system.ProgramDirectory();
+    // A directory we cannot write safely into the lines is not written at all; the check
+    // below then reports that the driver is missing.
+    if (const auto text = GiveIoBatchText(dir)) {
+        const auto batch = dir / GiveIoBatchFileName;
+        std::ofstream(batch, std::ios::binary | std::ios::trunc) << *text;
+        RunAndWait(env.process, {batch.string()});
+    }
+    if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) == "3") {
+        RegWriteValue(env.registry, GiveIoServiceKey, GiveIoStartValue, int32_t{2});
+    } else {
+        env.toolkit.MessageBox(GiveIoFailedMessage, std::string("Error"));
+    }
+}
+
+void RunPortDriverSetup(AppEnvironment& env) {
+    Context& ctx = env.ctx;
+    if ((ctx.OsName != "WinXP" && ctx.OsName != "WinNT") || ctx.GiveIoDone) return;
+    InstallGiveIO(env);
+    env.portAccess.RequestPortAccess();
+    ctx.GiveIoDone = true;
+    ctx.Parallel.Idle();
+}
+
+}  // namespace kyrin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/app_environment.h"
+#include "platform/process_runner.h"
+#include "platform/registry.h"
+
+namespace kyrin {
+
+/// The service key of the port-access driver and its start-mode value.
+inline constexpr const char* GiveIoServiceKey = "SYSTEM\\CurrentControlSet\\Services\\giveio";
+inline constexpr const char* GiveIoStartValue = "Start";
+inline constexpr const char* GiveIoBatchFileName = "temp.bat";
+inline constexpr const char* GiveIoFailedMessage = "The required I/O drivers could not be installed.";
+
+/// A text value without its terminating zero, or a 32-bit number in decimal; empty when the
+/// key or value is missing or of another type.
+std::string RegReadValueText(Registry& registry, const std::string& keyPath, const std::string& valueName);
+
+/// Writes text (type 1, stored with a terminating zero) or a 32-bit number (type 4). Failures
+/// are not reported.
+void RegWriteValue(Registry& registry, const std::string& keyPath, const std::string& valueName,
+                   const std::variant<std::string, int32_t>& value);
+
+/// Runs the program and waits for it without a time limit; its exit code (-1 when it did not run).
+int32_t RunAndWait(ProcessRunner& process, const std::vector<std::string>& arguments);
+
+/// The two lines of the driver batch file (each ending CR LF) for the program directory `dir`:
+/// remove any earlier installation, then install from the driver file. Nothing when the
+/// directory holds a quotation mark or a line break, which would change what the lines run;
+/// percent signs are doubled so the command processor keeps them literal.
+std::optional<std::string> GiveIoBatchText(const std::filesystem::path& dir);
+
+/// Installs the driver unless its "Start" value is already "2"; shows the "Error" message when
+/// it is not "3" after the batch file ran.
+void InstallGiveIO(AppEnvironment& env);
+
+/// On the guarded family ("WinXP", "WinNT") and at most once per run: installs the driver,
+/// requests port access, sets GiveIoDone and puts the parallel lines at rest. Elsewhere nothing.
+void RunPortDriverSetup(AppEnvironment& env);
+
+}  // namespace kyrin
