@@ -1,8 +1,8 @@
 #include "app/strip_chart.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
+
+#include "app/number_format.h"
 
 namespace kyrin {
 
@@ -55,32 +55,10 @@ SweepStep ChartSweep::Add(std::span<const float> samples, std::array<bool, 3> ti
     return step;
 }
 
-std::string PlainNumber(double value, char decimalSeparator) {
-    if (value == 0.0 || !std::isfinite(value)) {
-        if (std::isnan(value)) return "NaN";
-        if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-        return "0";
-    }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
-    for (char& c : text) {
-        if (c == '.') c = decimalSeparator;
-    }
-    return text;
-}
-
 AxisLabels ChartAxisLabels(float top, float bottom, char decimalSeparator) {
     const float middle = bottom + (top - bottom) / 2.0f;
-    // Single-precision values carry seven significant digits, so -0.10000001f reads "-0.1".
-    auto text = [decimalSeparator](float v) {
-        char buffer[32];
-        const int n = std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(v));
-        double shortest = 0;
-        std::from_chars(buffer, buffer + n, shortest);
-        return PlainNumber(shortest, decimalSeparator);
-    };
-    return {text(top), text(middle), text(bottom)};
+    return {GeneralDecimalText(top, decimalSeparator), GeneralDecimalText(middle, decimalSeparator),
+            GeneralDecimalText(bottom, decimalSeparator)};
 }
 
 ChartPoint PixelToChart(double px, double py, int width, int height, const ChartFrame& frame) {
@@ -102,7 +80,8 @@ CursorReadout CursorReadoutText(ChartPoint p, int valueDecimals, char decimalSep
     // nearbyint rounds in the default mode, to nearest with halves to even.
     const double factor = std::pow(10.0, valueDecimals);
     const double value = std::nearbyint(p.y * factor) / factor;
-    return {PlainNumber(value, decimalSeparator), PlainNumber(std::nearbyint(p.x), decimalSeparator)};
+    return {GeneralDecimalText(static_cast<float>(value), decimalSeparator),
+            GeneralDecimalText(static_cast<float>(std::nearbyint(p.x)), decimalSeparator)};
 }
 
 }  // namespace kyrin

@@ -85,16 +85,13 @@ class ChartSweep {
     std::array<float, 3> previous_{};
 };
 
-/// A number as plain text: shortest form that reads back the same, `decimalSeparator` as the
-/// point, no "-0".
-std::string PlainNumber(double value, char decimalSeparator = '.');
-
 struct AxisLabels {
     std::string top;
     std::string middle;
     std::string bottom;
 };
-/// The three axis labels of a chart with full scale (top, bottom); middle = bottom + (top - bottom) / 2.
+/// The three axis labels of a chart, as general decimal text, with full scale (top, bottom); middle = bottom
+/// + (top - bottom) / 2.
 AxisLabels ChartAxisLabels(float top, float bottom, char decimalSeparator = '.');
 
 /// The user coordinate system of a picture area: values at its four edges.
