@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "link/parallel_spi_link.h"
 #include "link/usb_card_access.h"
+#include "link/usb_card_ids.h"
 #include "link/usb_card_state.h"
 #include "link/usb_spi_link.h"
 #include "platform/clock.h"
@@ -33,7 +34,7 @@ struct Services {
 /// reference to whatever needs them. Tests build a fresh one per test.
 class Context {
 public:
-    explicit Context(const Services& services, UsbCardIds ids = {});
+    explicit Context(const Services& services, UsbCardIds ids = DefaultUsbCardIds());
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "link/usb_card_state.h"
 
 namespace kyrin {
@@ -10,5 +16,14 @@ UsbCardIds DefaultUsbCardIds();
 /// The defaults, overridden by the environment variables KYRIN_USB_VENDOR_ID,
 /// KYRIN_USB_PRODUCT_ID_A and KYRIN_USB_PRODUCT_ID_B (hexadecimal, "0x" optional) where set.
 UsbCardIds ConfiguredUsbCardIds();
+
+/// A USB ID written as one to four hexadecimal digits, "0x" optional, blanks around allowed;
+/// nothing for any other text and for 0 (no device reports it).
+std::optional<uint16_t> ParseUsbId(std::string_view text);
+
+/// `ids` with each ID replaced by the valid value `lookup` gives for its variable name;
+/// unset or bad values keep the ID as it was.
+UsbCardIds OverrideUsbCardIds(UsbCardIds ids,
+                              const std::function<std::optional<std::string>(const char* name)>& lookup);
 
 }  // namespace kyrin

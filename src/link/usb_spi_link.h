@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "link/usb_card_access.h"
 #include "registers/spi_link.h"
@@ -25,6 +26,13 @@ public:
     void WriteFramePair(int32_t frame1, int32_t frame2) override;
 
 private:
+    /// A packet on pipe 0; true when the card took all of it.
+    bool Send(UsbHandle handle, std::span<uint8_t> packet);
+    /// A reply on pipe 1; true only when all of `reply` was received.
+    bool Receive(UsbHandle handle, std::span<uint8_t> reply);
+    /// Shows `message`, closes the card and marks the link not ready.
+    void Fail(UsbHandle handle, const char* message);
+
     UsbCardAccess& access_;
     UsbCardState& cards_;
     UsbLinkState& link_;

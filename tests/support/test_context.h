@@ -14,7 +14,8 @@ namespace kyrin::test {
 /// attached"; pass others to put fakes or the simulator behind the links.
 class TestContext {
 public:
-    explicit TestContext(PortIo* port = nullptr, EzUsbDriver* usb = nullptr, UsbCardIds ids = {})
+    explicit TestContext(PortIo* port = nullptr, EzUsbDriver* usb = nullptr,
+                         UsbCardIds ids = DefaultUsbCardIds())
         : delay(clock),
           ctx(Services{clock, delay, messages, port ? *port : nullPort, usb ? *usb : noCards, locale}, ids) {
         BuildRegisterTable(ctx.Table);

@@ -1,0 +1,118 @@
+#include "link/usb_spi_link.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "link/usb_wire.h"
+#include "registers/spi_frames.h"
+
+namespace kyrin {
+
+namespace {
+
+constexpr const char* WriteError = "Error Writing SPI";
+constexpr const char* ReadError = "Error Reading SPI";
+constexpr const char* SetupError = "Error Setting up SPI";
+constexpr const char* BitsError = "Error Setting SPI Bits";
+
+}  // namespace
+
+bool UsbSpiLink::Send(UsbHandle handle, std::span<uint8_t> packet) {
+    uint32_t length = static_cast<uint32_t>(packet.size());
+    // A packet only partly taken by the card is as good as lost.
+    return access_.BulkTransfer(handle, CardCommandPipe, packet, length) == IoctlSuccess &&
+           length == packet.size();
+}
+
+bool UsbSpiLink::Receive(UsbHandle handle, std::span<uint8_t> reply) {
+    uint32_t length = static_cast<uint32_t>(reply.size());
+    // A short reply would leave words unreceived: treated as a failed read.
+    return access_.BulkTransfer(handle, CardReplyPipe, reply, length) == IoctlSuccess &&
+           length == reply.size();
+}
+
+void UsbSpiLink::Fail(UsbHandle handle, const char* message) {
+    messages_.MessageBox(message);
+    access_.CloseCard(handle);
+    cards_.CurrentCard.Present = false;
+}
+
+void UsbSpiLink::Transfer(uint8_t count) {
+    if (!cards_.CurrentCard.Present) return;
+    // The word buffers hold 16; a larger count would run past them.
+    count = std::min<uint8_t>(count, MaxTransferWords);
+    if (link_.UsbChannel == 0) link_.UsbChannel = 1;
+    if (link_.UsbChannel > 5) link_.UsbChannel = 5;
+    link_.UsbWordCount = count;
+
+    std::vector<uint8_t> packet = TransferPacket(
+        link_.UsbPolarity, link_.UsbChannel, std::span<const int32_t>(link_.UsbWriteWords).subspan(1, count));
+    const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
+    if (!Send(h, packet)) return Fail(h, WriteError);
+    std::array<uint8_t, 2 * MaxTransferWords> reply{};
+    const std::span<uint8_t> expected = std::span(reply).first(2u * count);
+    if (!Receive(h, expected)) return Fail(h, ReadError);
+    ReplyToWords(expected, std::span(link_.UsbReadWords).subspan(1, count));
+    access_.CloseCard(h);
+}
+
+void UsbSpiLink::SetWordDelay(uint8_t& delay) {
+    if (!cards_.CurrentCard.Present) return;
+    if (delay < 1) delay = 1;
+    link_.UsbWordDelay = delay;
+    const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
+    std::array<uint8_t, 2> packet{CardCmdSetWordDelay, delay};
+    if (!Send(h, packet)) {
+        messages_.MessageBox(SetupError);
+        cards_.CurrentCard.Present = false;
+    }
+    access_.CloseCard(h);
+}
+
+void UsbSpiLink::SetStaticBits(uint8_t bits) {
+    if (!cards_.CurrentCard.Present) return;
+    link_.UsbStaticBits = bits;
+    const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
+    std::array<uint8_t, 2> packet{CardCmdSetStaticBits, bits};
+    if (!Send(h, packet)) {
+        messages_.MessageBox(BitsError);
+        cards_.CurrentCard.Present = false;
+    }
+    access_.CloseCard(h);
+}
+
+void UsbSpiLink::ReadSetup() {
+    if (!cards_.CurrentCard.Present) return;
+    link_.UsbWordDelay = 0;
+    const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
+    std::array<uint8_t, 1> packet{CardCmdReadSetup};
+    if (!Send(h, packet)) {
+        // The reply is still read: the card may have taken the command after all.
+        messages_.MessageBox(SetupError);
+        cards_.CurrentCard.Present = false;
+    }
+    std::array<uint8_t, 2> reply{};
+    if (!Receive(h, reply)) return Fail(h, ReadError);
+    link_.UsbWordDelay = reply[0];
+    link_.UsbStaticBits = reply[1] & 0x78;
+    access_.CloseCard(h);
+}
+
+int32_t UsbSpiLink::ReadWord(int16_t address) {
+    link_.UsbWriteWords[1] = ReadFrame(address);
+    link_.UsbWriteWords[2] = ReadFrame(address);
+    link_.UsbChannel = 1;
+    Transfer(2);
+    return link_.UsbReadWords[2];
+}
+
+void UsbSpiLink::WriteFramePair(int32_t frame1, int32_t frame2) {
+    link_.UsbWriteWords[1] = frame1;
+    link_.UsbWriteWords[2] = frame2;
+    link_.UsbChannel = 1;
+    Transfer(2);
+}
+
+}  // namespace kyrin
