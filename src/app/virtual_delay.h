@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
+#include "app/calibrated_delay.h"
 #include "app/delay_service.h"
 #include "platform/virtual_clock.h"
 
@@ -11,13 +11,12 @@ namespace kyrin {
 /// Waits in virtual time: each DelayMs advances the virtual clock by its whole 10-microsecond
 /// steps at once, and counts the time waited.
 class VirtualDelay final : public DelayService {
-public:
+  public:
     explicit VirtualDelay(VirtualClock& clock) : clock_(clock) {}
 
     void DelayMs(float ms) override {
-        if (ms == 0.0f) return;
-        if (ms < 0.01f) ms = 0.01f;
-        const double steps = std::nearbyint(static_cast<double>(ms) * 100.0);  // half to even
+        const int32_t steps = DelaySteps(ms);
+        if (steps == 0) return;
         clock_.Advance(steps * 10e-6);
         totalMs_ += steps / 100.0;
         ++calls_;
@@ -26,7 +25,7 @@ public:
     double TotalMs() const { return totalMs_; }
     int64_t Calls() const { return calls_; }
 
-private:
+  private:
     VirtualClock& clock_;
     double totalMs_ = 0.0;
     int64_t calls_ = 0;

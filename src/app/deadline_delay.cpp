@@ -1,0 +1,15 @@
+#include "app/deadline_delay.h"
+
+#include "app/calibrated_delay.h"
+
+namespace kyrin {
+
+void DeadlineDelay::DelayMs(float ms) {
+    const int32_t steps = DelaySteps(ms);
+    if (steps == 0) return;
+    const double deadline = clock_.MonotonicSeconds() + steps * 10e-6;
+    while (clock_.MonotonicSeconds() < deadline) {
+    }
+}
+
+}  // namespace kyrin
