@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "sim/noise_source.h"
+
+namespace kyrin {
+
+/// A register-level model of the sensor behind its 16-bit SPI slave interface. Samples are
+/// produced on the clock's monotonic time at the rate SMPL_PRD sets, but only when a frame
+/// arrives (the elapsed sample periods are made up then), so an idle sensor costs nothing.
+class SimulatedSensor {
+  public:
+    /// What the sensor is exposed to. Change it at any time; samples produced afterwards follow.
+    struct Scene {
+        std::array<double, 3> rate{0.0, 0.0, 0.0};        // deg/sec about X, Y, Z
+        std::array<double, 3> gravity{0.0, 0.0, 1.0};     // g
+        std::array<double, 3> field{250.0, 0.0, 430.0};   // mG, earth-like
+        std::array<double, 3> gyroBias{0.6, -0.4, 0.25};  // deg/sec
+        double gyroNoise = 0.6;                           // deg/sec rms of one filter tap
+        double accelNoise = 0.009;                        // g rms of one filter tap
+        double magnNoise = 2.0;                           // mG rms of one filter tap
+        double supply = 5.0;                              // V
+        double temperature = 25.0;                        // degC
+        uint8_t gpioInputs = 0;                           // levels of lines 0..3 (bit n) when they are inputs
+    };
+
+    /// Supply limits outside which STATUS flags low (bit 0) or high (bit 1) supply.
+    static constexpr double SupplyLowVolts = 4.75;
+    static constexpr double SupplyHighVolts = 5.25;
+    /// The fixed shift that self-test (MSC_CTRL bit 8) adds to every gyroscope, accelerometer and
+    /// magnetometer axis.
+    static constexpr double SelfTestRate = 40.0;    // deg/sec
+    static constexpr double SelfTestAccel = 0.5;    // g
+    static constexpr double SelfTestField = 100.0;  // mG
+    /// Soft-iron correction word that leaves the magnetometer gain at 1.
+    static constexpr uint16_t SoftIronNeutral = 2048;
+    /// How long a precision auto null (COMMAND 16) takes.
+    static constexpr double PrecisionNullSeconds = 30.0;
+
+    /// Powers up at the clock's current time with the factory configuration; PROD_ID is `model`.
+    explicit SimulatedSensor(Clock& clock, int model = 27125);
+
+    Scene& scene() { return scene_; }
+
+    /// One whole 16-bit frame: takes `mosi` and returns what the sensor shifted out meanwhile
+    /// (the answer to the previous read frame).
+    uint16_t Exchange(uint16_t mosi);
+
+    /// Bit-level adapters split a frame: the word the sensor shifts out during a frame that
+    /// starts now (0 while it sleeps: its output is not driven) ...
+    uint16_t BeginFrame();
+    /// ... then the 16 bits it received, when the frame completes.
+    void EndFrame(uint16_t mosi);
+    /// A frame of other than 16 bits: ignored, but flagged in STATUS bit 3.
+    void DropFrame();
+
+    /// True while a SLP_CNT sleep lasts.
+    bool Asleep();
+    /// The 16-bit word a read of `address` would give now, without side effects (no sample is
+    /// made, no new-data flag cleared).
+    uint16_t Peek(int address) const;
+    double SamplePeriodSeconds() const;
+    int64_t SamplesProduced() const { return samplesProduced_; }
+
+  private:
+    using Outputs = std::array<int16_t, 13>;  // data codes of rows 1..12 (index 0 unused)
+
+    uint8_t ByteAt(int address) const;
+    uint16_t StatusWord() const;
+    uint16_t GpioWord() const;
+    void WriteByte(int address, uint8_t value);
+    void RunCommand(uint8_t command);
+    void LoadFactoryConfiguration();
+    void AutoNull(double residualNoise);
+    void AdvanceTo(double now);
+    void ProduceSample();
+    Outputs ComputeOutputs();
+    bool EvaluateAlarm(int alarm) const;
+
+    Clock& clock_;
+    int model_;
+    Scene scene_;
+    NoiseSource noise_;
+
+    std::array<uint8_t, 128> mem_{};    // register bytes by SPI address
+    std::array<uint8_t, 128> flash_{};  // configuration as last saved
+    Outputs outputs_{};
+    std::array<bool, 13> newData_{};
+    std::array<Outputs, 256> history_{};  // recent samples, for rate-of-change alarms
+    int historyCount_ = 0;
+    int historyHead_ = 0;  // slot of the latest sample
+    std::array<bool, 2> alarmActive_{};
+    bool spiError_ = false;
+
+    uint16_t pending_ = 0;  // word shifted out during the next frame
+    double now_ = 0.0;      // time of the frame being handled
+    double nextSample_ = 0.0;
+    double sleepUntil_ = 0.0;
+    bool precisionNullPending_ = false;
+    double precisionNullAt_ = 0.0;
+    double dacVolts_ = 0.0;
+    int64_t samplesProduced_ = 0;
+};
+
+}  // namespace kyrin

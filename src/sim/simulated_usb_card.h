@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/usb_card_ids.h"
+#include "platform/ezusb_driver.h"
+#include "sim/simulated_sensor.h"
+
+namespace kyrin {
+
+/// The USB-to-SPI card as its driver presents it, with the simulated sensor on chip-select
+/// channel 1: device, string descriptors, pipe table, revision, the setup commands and SPI
+/// transfers. By default it sits at "Ezusb-0", reports the default IDs (the first product ID)
+/// and runs at high speed.
+class SimulatedUsbCard final : public EzUsbDriver {
+  public:
+    explicit SimulatedUsbCard(SimulatedSensor& sensor, UsbCardIds ids = DefaultUsbCardIds());
+
+    UsbHandle Open(const std::string& name) override;
+    int32_t IoControl(UsbHandle handle, uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out,
+                      uint32_t& moved) override;
+    void Close(UsbHandle handle) override;
+
+    static constexpr uint8_t Revision = 2;
+    static constexpr uint8_t RevisionTenths = 1;
+    static constexpr const char* Descriptor1Text = "Telvane";
+    static constexpr const char* Descriptor2Text = "USB-SPI Interface";
+
+    void SetSlot(int slot) { slot_ = slot; }
+    void SetProductId(uint16_t productId) { productId_ = productId; }
+    /// Full speed makes the pipe table report 64-byte packets instead of 512.
+    void SetHighSpeed(bool highSpeed) { highSpeed_ = highSpeed; }
+
+    // Fault switches.
+    /// The card answers `commands` more commands on pipe 0, then is gone: the next command fails
+    /// and nothing opens it any more.
+    void UnplugAfterCommands(int commands) { commandsLeft_ = commands; }
+    void SetPlugged(bool plugged) {
+        unplugged_ = !plugged;
+        commandsLeft_ = -1;
+    }
+    /// A string descriptor (1 or 2) that cannot be read; 0 makes both readable again.
+    void SetUnreadableString(int index) { unreadableString_ = index; }
+    /// Every reply on pipe 1 comes one byte short.
+    void SetShortReplies(bool shortReplies) { shortReplies_ = shortReplies; }
+    /// Without the sensor the data line is not driven: transfers receive 0.
+    void SetSensorConnected(bool connected) { sensorConnected_ = connected; }
+
+    int64_t CommandsReceived() const { return commandsReceived_; }
+    int OpenHandles() const { return static_cast<int>(open_.size()); }
+    uint8_t WordDelay() const { return wordDelay_; }
+    uint8_t StaticBits() const { return staticBits_; }
+
+  private:
+    bool IsOpen(UsbHandle handle) const;
+    int32_t Command(std::span<const uint8_t> packet);
+    int32_t Reply(std::span<uint8_t> out, uint32_t& moved);
+    std::vector<uint8_t> StringDescriptor(int index) const;
+
+    SimulatedSensor& sensor_;
+    UsbCardIds ids_;
+    uint16_t productId_;
+    int slot_ = 0;
+    bool highSpeed_ = true;
+    bool unplugged_ = false;
+    int commandsLeft_ = -1;
+    int unreadableString_ = 0;
+    bool shortReplies_ = false;
+    bool sensorConnected_ = true;
+
+    uint8_t wordDelay_ = 25;
+    uint8_t staticBits_ = 0x78;
+    std::vector<uint8_t> reply_;
+    bool replyReady_ = false;
+    std::vector<UsbHandle> open_;
+    UsbHandle nextHandle_ = 1;
+    int64_t commandsReceived_ = 0;
+};
+
+}  // namespace kyrin

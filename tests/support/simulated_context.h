@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/context.h"
+#include "app/virtual_delay.h"
+#include "link/usb_card_ids.h"
+#include "platform/virtual_clock.h"
+#include "sim/simulation.h"
+#include "support/recording_messages.h"
+
+namespace kyrin::test {
+
+/// A fresh context on virtual time with the simulated sensor behind both adapters and the
+/// parallel port chosen (at 0x378). Choose the USB card with UseUsbCard().
+class SimulatedContext {
+  public:
+    SimulatedContext()
+        : delay(clock),
+          sim(clock),
+          ctx(Services{clock, delay, messages, sim.port, sim.card, locale}, DefaultUsbCardIds()) {
+        BuildRegisterTable(ctx.Table);
+        ctx.SetStartupDefaults();
+        ctx.AppSettings.Interface = InterfaceParallel;
+        ctx.AppSettings.PortAddress = 0x378;
+    }
+
+    /// Finds the simulated card and makes it the adapter; false when it was not found.
+    bool UseUsbCard() {
+        ctx.CardAccess.FindCards();
+        ctx.AppSettings.Interface = InterfaceUsb;
+        return ctx.Cards.CurrentCard.Present;
+    }
+
+    /// Reads a row and returns LastRead.Value.
+    int32_t Read(int16_t index) {
+        ctx.Registers.ReadRegister(index);
+        return ctx.LastRead.Value;
+    }
+    void Write(int16_t index, int32_t value) { ctx.Registers.WriteRegister(index, value); }
+
+    VirtualClock clock;
+    VirtualDelay delay;
+    RecordingMessages messages;
+    CLocale locale;
+    Simulation sim;
+    Context ctx;
+};
+
+}  // namespace kyrin::test
