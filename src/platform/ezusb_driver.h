@@ -20,6 +20,12 @@ inline constexpr int32_t IoctlSuccess = 1;
 /// The card driver as the card code needs it: devices by name ("Ezusb-0" .. "Ezusb-3")
 /// and four requests. For a bulk transfer, `in` holds the 32-bit little-endian pipe number and
 /// `out` is the data buffer, read or written in the direction of the pipe's endpoint.
+///
+/// `moved` is what the card code trusts, so every request sets it: the device descriptor
+/// (18 bytes into the 147-byte buffer; fewer than 12 and the slot is skipped), a string
+/// descriptor (the bytes received; the text is built from those only), the pipe table (bytes
+/// of it filled; the rest reads as 0), a bulk transfer (bytes sent or received; fewer than
+/// asked is a failed command).
 class EzUsbDriver {
 public:
     virtual ~EzUsbDriver() = default;
