@@ -11,6 +11,8 @@ struct Settings {
     int16_t PortAddress = 0;  // parallel port base address; from 0x8000 up stored negative
     int16_t Factory = 0;      // carried through unchanged
     int16_t Device = 0;       // 27125 or 27120; anything else means 27125
+
+    bool operator==(const Settings&) const = default;
 };
 
 inline constexpr int16_t InterfaceParallel = 1;
@@ -18,12 +20,18 @@ inline constexpr int16_t InterfaceUsb = 2;
 
 inline const std::filesystem::path SettingsFileName = "CommPort.cfg";
 
-/// Fills `settings` from `path`; a missing or unreadable file leaves it as it was, and lines
-/// of another form are skipped.
+/// Fills `settings` from `path`; a missing or unreadable file leaves it as it was. Each line
+/// (ended by CR LF, CR or LF) is "<key> = <value>": the key is the text up to one character
+/// before the first "=" (leading blanks skipped, not trimmed, compared in full and by case),
+/// the value the text from one character after it, a decimal number rounded half to even.
+/// The last line of a key wins. Lines of another form, values that are not numbers or do not
+/// fit 16 bits, and lines over 1024 characters are skipped; only the first MiB is read.
 void ReadSettings(Settings& settings, const std::filesystem::path& path = SettingsFileName);
 
-/// Replaces `path` with the four setting lines; false (and the old file untouched) when it
-/// cannot be written.
+/// Replaces `path` with the four setting lines, "Interface = " and the value written as a blank
+/// (or "-"), the digits and a blank, each line ended by CR LF. Written to a new file beside it
+/// and renamed over it, so the file is never half written; false (and the old file untouched)
+/// when it cannot be written.
 bool WriteSettings(const Settings& settings, const std::filesystem::path& path = SettingsFileName);
 
 }  // namespace kyrin
