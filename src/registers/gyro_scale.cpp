@@ -1,0 +1,33 @@
+#include "registers/gyro_scale.h"
+
+#include "app/context.h"
+
+namespace kyrin {
+
+float GyroScaleForRange(int32_t sensAvg) {
+    constexpr double fullScale = 819.15;  // deg/sec at range code 4
+    double rate = 0.0;
+    switch ((sensAvg & 0x700) / 256) {
+        case 4:
+            rate = fullScale;
+            break;
+        case 2:
+            rate = fullScale / 2;
+            break;
+        case 1:
+            rate = fullScale / 4;
+            break;
+        default:
+            break;
+    }
+    return static_cast<float>(rate / 16383.0);
+}
+
+void SETGYROSCALES(Context& ctx) {
+    ctx.Registers.ReadRegister(SENS_AVG);
+    const float scale = GyroScaleForRange(ctx.LastRead.Value);
+    for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT})
+        ctx.Table.Rows[static_cast<size_t>(row)].RegScale = scale;
+}
+
+}  // namespace kyrin
