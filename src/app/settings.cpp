@@ -70,19 +70,16 @@ void ApplyLine(Settings& settings, std::string_view line) {
     }
 }
 
-std::string ValueText(int16_t value) {
-    // As numbers are printed into text files: a blank or "-", the digits, a trailing blank.
-    const int wide = value;
-    return (wide < 0 ? "-" : " ") + std::to_string(wide < 0 ? -wide : wide) + " ";
-}
-
 std::string SettingsText(const Settings& settings) {
     std::string text;
     for (const Field& field : Fields) {
+        const int value = settings.*field.member;
         text.append(field.key);
         text.append(" = ");
-        text.append(ValueText(settings.*field.member));
-        text.append("\r\n");
+        // As numbers are printed into text files: a blank or "-", the digits, a trailing blank.
+        text.push_back(value < 0 ? '-' : ' ');
+        text.append(std::to_string(value < 0 ? -value : value));
+        text.append(" \r\n");
     }
     return text;
 }
