@@ -1,0 +1,37 @@
+#include "app/qt_window_support.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QPushButton>
+
+namespace kyrin {
+
+void PlaceAtOwnerTopLeft(QWidget& window, const QWidget* owner) {
+    if (!owner) return;
+    // A top-level window's pos() is the top-left of its frame, in screen coordinates.
+    const QWidget* top = owner->window();
+    window.move(top->pos());
+}
+
+void UseFixedDialogBorder(QDialog& window) {
+    window.setWindowFlags((window.windowFlags() | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint) &
+                          ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint));
+    window.setSizeGripEnabled(false);
+}
+
+void NoDefaultButton(QAbstractButton& button) {
+    if (auto* push = qobject_cast<QPushButton*>(&button)) {
+        push->setAutoDefault(false);
+        push->setDefault(false);
+    }
+}
+
+void NameControl(QWidget& control, const QString& objectName, const QString& accessibleName) {
+    control.setObjectName(objectName);
+    control.setAccessibleName(accessibleName);
+}
+
+QString ArrayName(const char* name, int index) { return QStringLiteral("%1(%2)").arg(name).arg(index); }
+
+}  // namespace kyrin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+class QAbstractButton;
+class QDialog;
+class QLabel;
+class QWidget;
+
+namespace kyrin {
+
+/// Puts a window's top-left corner (frame included) on its owner's; nothing without an owner.
+void PlaceAtOwnerTopLeft(QWidget& window, const QWidget* owner);
+
+/// A fixed dialog border without minimise and maximise buttons.
+void UseFixedDialogBorder(QDialog& window);
+
+/// Buttons that Enter in a text box must not press: no default and no auto-default.
+void NoDefaultButton(QAbstractButton& button);
+
+/// A control's name for lookup and for assistive tools in one step.
+void NameControl(QWidget& control, const QString& objectName, const QString& accessibleName);
+
+/// `name(index)`, the object name of a member of a control array.
+QString ArrayName(const char* name, int index);
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string S(const QString& s) { return s.toStdString(); }
+
+}  // namespace kyrin

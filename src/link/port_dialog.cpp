@@ -1,0 +1,76 @@
+#include "link/port_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "app/conversions.h"
+#include "app/qt_window_support.h"
+#include "link/port_driver_setup.h"
+#include "link/usb_debug_entries.h"
+
+namespace kyrin {
+
+PortDialog::PortDialog(AppEnvironment& env, QWidget* owner) : QDialog(owner), env_(env) {
+    setObjectName("frmPort");
+    setWindowTitle("Parallel Port Setup");
+    UseFixedDialogBorder(*this);
+
+    Label1 = new QLabel("Port Address (Hex)", this);
+    Label1->setObjectName("Label1");
+    Label1->setToolTip("Select the Parallel Port Address");
+    txtUser = new QLineEdit(this);
+    NameControl(*txtUser, "txtUser", "Port Address (Hex)");
+    txtUser->setAlignment(Qt::AlignCenter);
+    txtUser->setToolTip("Select the Parallel Port Address");
+    Label1->setBuddy(txtUser);
+    cmdOK = new QPushButton("OK", this);
+    NameControl(*cmdOK, "cmdOK", "OK");
+    cmdCancel = new QPushButton("Cancel", this);
+    NameControl(*cmdCancel, "cmdCancel", "Cancel");
+    for (auto* b : {cmdOK, cmdCancel}) NoDefaultButton(*b);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(txtUser, 0, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    grid->addLayout(buttons, 1, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    // Enter in the address box means OK, as the only place to confirm an entry.
+    connect(txtUser, &QLineEdit::returnPressed, this, [this] { cmdOK_Click(); });
+
+    PlaceAtOwnerTopLeft(*this, owner);
+}
+
+void PortDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) Form_Activate();
+}
+
+void PortDialog::Form_Activate() {
+    txtUser->setText(Q(HexDigits(static_cast<uint16_t>(env_.ctx.AppSettings.PortAddress))));
+}
+
+void PortDialog::cmdOK_Click() {
+    const std::string entry = S(txtUser->text());
+    if (entry.empty()) return;
+    Settings& settings = env_.ctx.AppSettings;
+    settings.PortAddress = HexToSignedWord(entry);
+    txtUser->setText(Q(HexDigits(static_cast<uint16_t>(settings.PortAddress))));
+    settings.Interface = InterfaceParallel;
+    RunPortDriverSetup(env_);
+    hide();
+}
+
+void PortDialog::cmdCancel_Click() { hide(); }
+
+}  // namespace kyrin

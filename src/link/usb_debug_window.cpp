@@ -1,0 +1,370 @@
+#include "link/usb_debug_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "app/conversions.h"
+#include "app/qt_window_support.h"
+#include "link/usb_debug_entries.h"
+#include "link/usb_select_window.h"
+
+namespace kyrin {
+namespace {
+
+constexpr const char* NoBuffer = "Please Select a Buffer first";
+
+QLineEdit* Box(QWidget* parent, const QString& objectName, const QString& accessibleName, int width) {
+    auto* box = new QLineEdit(parent);
+    NameControl(*box, objectName, accessibleName);
+    if (width > 0) box->setFixedWidth(width);
+    return box;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    NameControl(*b, name, caption);
+    NoDefaultButton(*b);
+    return b;
+}
+
+}  // namespace
+
+UsbDebugWindow::UsbDebugWindow(AppEnvironment& env, QWidget* owner) : QDialog(owner), env_(env) {
+    setObjectName("frmUSBdebug");
+    setWindowTitle("USB SPI Card Setup");
+    UseFixedDialogBorder(*this);
+    BuildBufferFrame();
+    BuildSpiFrame();
+    BuildManualFrame();
+    cmdExit = Button(this, "cmdExit", "OK");
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frameBufferSetup);
+    layout->addWidget(frameSPIsetup);
+    layout->addWidget(frameManual);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(cmdExit);
+    layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    PlaceAtOwnerTopLeft(*this, owner);
+}
+
+void UsbDebugWindow::BuildBufferFrame() {
+    frameBufferSetup = new QGroupBox("Buffer Select", this);
+    frameBufferSetup->setObjectName("frameBufferSetup");
+    auto* grid = new QGridLayout(frameBufferSetup);
+    const char* headings[] = {"Device", "Descriptor0", "Descriptor1", "Rev", "Speed"};
+    for (int c = 0; c < 5; ++c) grid->addWidget(new QLabel(headings[c], frameBufferSetup), 0, c + 1);
+    for (int i = 0; i <= 4; ++i) {
+        const QString caption = i < 4 ? QStringLiteral("EzUsb%1").arg(i) : QStringLiteral("None");
+        optUsbPort[i] = new QRadioButton(caption, frameBufferSetup);
+        NameControl(*optUsbPort[i], ArrayName("optUsbPort", i), caption);
+        connect(optUsbPort[i], &QRadioButton::clicked, this, [this, i] { optUsbPort_Click(i); });
+        grid->addWidget(optUsbPort[i], i + 1, 0);
+        if (i == 4) break;
+        std::array<QLineEdit*, 4>* columns[] = {&txtUsbPort, &txtDescript0, &txtDescript1, &txtDriverRev, &txtSpeed};
+        const char* names[] = {"txtUsbPort", "txtDescript0", "txtDescript1", "txtDriverRev", "txtSpeed"};
+        const int widths[] = {90, 150, 150, 40, 40};
+        for (int c = 0; c < 5; ++c) {
+            auto* box = Box(frameBufferSetup, ArrayName(names[c], i), QStringLiteral("%1 %2").arg(headings[c], caption),
+                            widths[c]);
+            box->setReadOnly(true);
+            (*columns[c])[i] = box;
+            grid->addWidget(box, i + 1, c + 1);
+        }
+    }
+    cmdFindEzUsb = Button(frameBufferSetup, "cmdFindEzUsb", "Search");
+    grid->addWidget(cmdFindEzUsb, 5, 5);
+    connect(cmdFindEzUsb, &QPushButton::clicked, this, [this] { cmdFindEzUsb_Click(); });
+}
+
+void UsbDebugWindow::BuildSpiFrame() {
+    frameSPIsetup = new QGroupBox("SPI Setup", this);
+    frameSPIsetup->setObjectName("frameSPIsetup");
+    frameSPIsetup->setEnabled(false);
+
+    frameSpiChan = new QGroupBox("Csel Channel", frameSPIsetup);
+    frameSpiChan->setObjectName("frameSpiChan");
+    auto* chan = new QGridLayout(frameSpiChan);
+    for (int n = 1; n <= 4; ++n) {
+        const QString caption = QStringLiteral("Chan%1").arg(n);
+        optSpiChan[n] = new QRadioButton(caption, frameSpiChan);
+        NameControl(*optSpiChan[n], ArrayName("optSpiChan", n), caption);
+        connect(optSpiChan[n], &QRadioButton::clicked, this, [this, n] { optSpiChan_Click(n); });
+        chan->addWidget(optSpiChan[n], 0, n - 1);
+    }
+    auto* delayLabel = new QLabel("Delay between words (uS)", frameSpiChan);
+    txtLoopDelay = Box(frameSpiChan, "txtLoopDelay", "Delay between words (uS)", 50);
+    txtLoopDelay->setText("10");
+    delayLabel->setBuddy(txtLoopDelay);
+    cmdReadDelay = Button(frameSpiChan, "cmdReadDelay", "Read");
+    cmdReadDelay->setAccessibleDescription("Read the delay between words from the card");
+    auto* polarityLabel = new QLabel("Data Input Polarity", frameSpiChan);
+    cmdPolarity = Button(frameSpiChan, "cmdPolarity", "Pos");
+    cmdPolarity->setAccessibleDescription("Data Input Polarity");
+    chan->addWidget(delayLabel, 1, 0, 1, 2);
+    chan->addWidget(txtLoopDelay, 1, 2);
+    chan->addWidget(cmdReadDelay, 1, 3);
+    chan->addWidget(polarityLabel, 2, 0, 1, 2);
+    chan->addWidget(cmdPolarity, 2, 2);
+    connect(txtLoopDelay, &QLineEdit::returnPressed, this, [this] { txtLoopDelay_KeyPress(13); });
+    connect(cmdReadDelay, &QPushButton::clicked, this, [this] { cmdReadDelay_Click(); });
+    connect(cmdPolarity, &QPushButton::clicked, this, [this] { cmdPolarity_Click(); });
+
+    frameSpiStatic = new QGroupBox("Static Bits", frameSPIsetup);
+    frameSpiStatic->setObjectName("frameSpiStatic");
+    auto* bits = new QGridLayout(frameSpiStatic);
+    for (int n = 2; n <= 5; ++n) {
+        const QString caption = QStringLiteral("CS%1").arg(n);
+        chkStaticBits[n] = new QCheckBox(caption, frameSpiStatic);
+        NameControl(*chkStaticBits[n], ArrayName("chkStaticBits", n), caption);
+        chkStaticBits[n]->setChecked(true);
+        bits->addWidget(chkStaticBits[n], 0, n - 2);
+    }
+    cmdSetSpiBits = Button(frameSpiStatic, "cmdSetSpiBits", "Set Bits");
+    cmdReadBits = Button(frameSpiStatic, "cmdReadBits", "Read");
+    cmdReadBits->setAccessibleDescription("Read the static bits from the card");
+    bits->addWidget(cmdSetSpiBits, 1, 0, 1, 2);
+    bits->addWidget(cmdReadBits, 1, 2, 1, 2);
+    connect(cmdSetSpiBits, &QPushButton::clicked, this, [this] { cmdSetSpiBits_Click(); });
+    connect(cmdReadBits, &QPushButton::clicked, this, [this] { cmdReadBits_Click(); });
+
+    auto* row = new QHBoxLayout(frameSPIsetup);
+    row->addWidget(frameSpiChan);
+    row->addWidget(frameSpiStatic);
+}
+
+void UsbDebugWindow::BuildManualFrame() {
+    frameManual = new QGroupBox("Manual Setup", this);
+    frameManual->setObjectName("frameManual");
+    frameManual->setEnabled(false);
+    auto* grid = new QGridLayout(frameManual);
+    grid->addWidget(new QLabel("Write (hex)", frameManual), 0, 0);
+    grid->addWidget(new QLabel("Readback", frameManual), 1, 0);
+    for (int i = 1; i <= 16; ++i) {
+        txtWriteSpi[i] = Box(frameManual, ArrayName("txtWriteSpi", i), QStringLiteral("Write (hex) %1").arg(i), 46);
+        txtWriteSpi[i]->setText("0");
+        txtReadSpi[i] = Box(frameManual, ArrayName("txtReadSpi", i), QStringLiteral("Readback %1").arg(i), 46);
+        txtReadSpi[i]->setReadOnly(true);
+        grid->addWidget(txtWriteSpi[i], 0, i);
+        grid->addWidget(txtReadSpi[i], 1, i);
+    }
+    auto* countLabel = new QLabel("# Words to Write", frameManual);
+    txtNumWords = Box(frameManual, "txtNumWords", "# Words to Write", 46);
+    txtNumWords->setText("1");
+    countLabel->setBuddy(txtNumWords);
+    cmdWriteSpi = Button(frameManual, "cmdWriteSpi", "Write");
+    cmdLoop = Button(frameManual, "cmdLoop", "Loop");
+    grid->addWidget(countLabel, 2, 0, 1, 3);
+    grid->addWidget(txtNumWords, 2, 3);
+    grid->addWidget(cmdWriteSpi, 2, 13, 1, 2);
+    grid->addWidget(cmdLoop, 2, 15, 1, 2);
+    connect(cmdWriteSpi, &QPushButton::clicked, this, [this] { cmdWriteSpi_Click(); });
+    connect(cmdLoop, &QPushButton::clicked, this, [this] { cmdLoop_Click(); });
+}
+
+void UsbDebugWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) Form_Activate();
+}
+
+void UsbDebugWindow::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && onHidden_) onHidden_();
+}
+
+void UsbDebugWindow::closeEvent(QCloseEvent* event) {
+    cmdExit_Click();
+    event->ignore();
+}
+
+bool UsbDebugWindow::CardReady() const { return env_.ctx.Cards.CurrentCard.Present; }
+
+void UsbDebugWindow::NoBufferMessage() { env_.toolkit.MessageBox(NoBuffer); }
+
+void UsbDebugWindow::ShowWordDelay() { txtLoopDelay->setText(QString::number(env_.ctx.UsbLink.UsbWordDelay)); }
+
+void UsbDebugWindow::Form_Activate() {
+    cmdFindEzUsb_Click();
+    const UsbLinkState& link = env_.ctx.UsbLink;
+    if (link.UsbChannel >= 1 && link.UsbChannel <= 4) {
+        const int n = link.UsbChannel;
+        optSpiChan[n]->setChecked(true);
+        optSpiChan_Click(n);
+    }
+    cmdPolarity->setText(link.UsbPolarity ? "Pos" : "Neg");
+}
+
+void UsbDebugWindow::cmdFindEzUsb_Click() {
+    for (int i = 0; i < 4; ++i) {
+        optUsbPort[i]->setEnabled(false);
+        txtUsbPort[i]->setText("None");
+        for (auto* box : {txtDescript0[i], txtDescript1[i], txtDriverRev[i], txtSpeed[i]}) box->clear();
+    }
+    UsbCardState& cards = env_.ctx.Cards;
+    env_.ctx.CardAccess.FindCards();
+    const char sep = env_.ctx.services.locale.DecimalSeparator();
+    for (int i = 0; i < 4; ++i) {
+        const UsbCardInfo& card = cards.UsbCards[i];
+        if (!card.Present) continue;
+        optUsbPort[i]->setEnabled(true);
+        txtDescript0[i]->setText(Q(card.Descriptor0));
+        txtDescript1[i]->setText(Q(card.Descriptor1));
+        txtDriverRev[i]->setText(Q(UsbRevText(card.Rev, sep)));
+        txtSpeed[i]->setText(Q(UsbSpeedText(card.Speed, sep)));
+        // The slot number: the record's own device number is never filled by the search.
+        txtUsbPort[i]->setText(QStringLiteral("%1 - %2").arg(i).arg(Q(card.CardType)));
+        if (cards.SelectedCard == i) SelectUsbPort(i);
+    }
+    if (cards.SelectedCard == -1) SelectUsbPort(4);
+}
+
+void UsbDebugWindow::SelectUsbPort(int index) {
+    optUsbPort[index]->setChecked(true);
+    optUsbPort_Click(index);
+}
+
+void UsbDebugWindow::optUsbPort_Click(int index) {
+    Context& ctx = env_.ctx;
+    if (index < 4) {
+        ctx.Cards.CurrentCard = ctx.Cards.UsbCards[index];
+        frameSPIsetup->setEnabled(true);
+        frameManual->setEnabled(true);
+        ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
+        ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);
+        cmdReadDelay_Click();
+        cmdReadBits_Click();
+    } else {
+        frameSPIsetup->setEnabled(false);
+        frameManual->setEnabled(false);
+        ctx.Cards.CurrentCard.Present = false;
+        ctx.UsbLoopStop = true;
+    }
+}
+
+void UsbDebugWindow::optSpiChan_Click(int channel) { env_.ctx.UsbLink.UsbChannel = static_cast<uint8_t>(channel); }
+
+void UsbDebugWindow::txtLoopDelay_KeyPress(int keyAscii) {
+    if (keyAscii != 13) return;
+    if (!CardReady()) {
+        NoBufferMessage();
+    } else {
+        uint8_t delay = LimitedWordDelay(S(txtLoopDelay->text()));
+        env_.ctx.Usb.SetWordDelay(delay);
+    }
+    ShowWordDelay();
+}
+
+void UsbDebugWindow::cmdReadDelay_Click() {
+    if (CardReady())
+        env_.ctx.Usb.ReadSetup();
+    else
+        NoBufferMessage();
+    ShowWordDelay();
+}
+
+void UsbDebugWindow::cmdPolarity_Click() {
+    const bool wasPos = cmdPolarity->text() == "Pos";
+    cmdPolarity->setText(wasPos ? "Neg" : "Pos");
+    env_.ctx.UsbLink.UsbPolarity = !wasPos;
+}
+
+void UsbDebugWindow::cmdReadBits_Click() {
+    if (!CardReady()) {
+        NoBufferMessage();
+        ShowWordDelay();
+        return;
+    }
+    for (int n = 2; n <= 5; ++n) chkStaticBits[n]->setChecked(false);
+    env_.ctx.Usb.ReadSetup();
+    const uint8_t bits = env_.ctx.UsbLink.UsbStaticBits;
+    for (int n = 2; n <= 5; ++n) chkStaticBits[n]->setChecked(bits & (0x08 << (n - 2)));
+}
+
+void UsbDebugWindow::cmdSetSpiBits_Click() {
+    if (!CardReady()) {
+        NoBufferMessage();
+        SelectUsbPort(4);
+        return;
+    }
+    env_.ctx.Usb.SetStaticBits(StaticBitsFromBoxes(chkStaticBits[2]->isChecked(), chkStaticBits[3]->isChecked(),
+                                                   chkStaticBits[4]->isChecked(), chkStaticBits[5]->isChecked()));
+    if (!CardReady()) SelectUsbPort(4);
+}
+
+bool UsbDebugWindow::WriteOnce() {
+    Context& ctx = env_.ctx;
+    if (!CardReady()) {
+        NoBufferMessage();
+        SelectUsbPort(4);
+        ctx.UsbLoopStop = true;
+        return false;
+    }
+    UsbLinkState& link = ctx.UsbLink;
+    link.UsbWordCount = LimitedWordCount(S(txtNumWords->text()), link.UsbWordCount);
+    txtNumWords->setText(QString::number(link.UsbWordCount));
+    for (int i = 1; i <= 16; ++i) {
+        if (i <= link.UsbWordCount) {
+            const std::string entry = S(txtWriteSpi[i]->text());
+            link.UsbWriteWords[i] = entry.empty() ? 0 : HexToWord(entry);
+            txtWriteSpi[i]->setText(Q(HexDigits(static_cast<uint16_t>(link.UsbWriteWords[i]))));
+        } else {
+            txtWriteSpi[i]->clear();
+        }
+        txtReadSpi[i]->clear();
+    }
+    ctx.Usb.Transfer(link.UsbWordCount);
+    if (!CardReady()) SelectUsbPort(4);
+    ShowReadWords();
+    return true;
+}
+
+void UsbDebugWindow::ShowReadWords() {
+    const UsbLinkState& link = env_.ctx.UsbLink;
+    for (int i = 1; i <= link.UsbWordCount && i <= 16; ++i)
+        txtReadSpi[i]->setText(Q(HexDigits(static_cast<uint16_t>(link.UsbReadWords[i]))));
+}
+
+void UsbDebugWindow::cmdWriteSpi_Click() { WriteOnce(); }
+
+void UsbDebugWindow::cmdLoop_Click() {
+    Context& ctx = env_.ctx;
+    if (cmdLoop->text() != "Loop") {
+        ctx.UsbLoopStop = true;
+        cmdLoop->setText("Loop");
+        return;
+    }
+    cmdLoop->setText("Stop");
+    ctx.UsbLoopStop = false;
+    WriteOnce();
+    QPointer<UsbDebugWindow> self(this);
+    while (!ctx.UsbLoopStop) {
+        ctx.Usb.Transfer(ctx.UsbLink.UsbWordCount);
+        if (!CardReady()) {
+            ctx.UsbLoopStop = true;
+            SelectUsbPort(4);
+            cmdLoop->setText("Loop");
+        }
+        ShowReadWords();
+        env_.toolkit.DoEvents();
+        if (!self) return;  // the program ended while events ran
+    }
+    cmdLoop->setText("Loop");
+}
+
+void UsbDebugWindow::cmdExit_Click() { hide(); }
+
+}  // namespace kyrin

@@ -1,0 +1,158 @@
+#include "link/usb_select_window.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "app/number_format.h"
+#include "app/qt_window_support.h"
+#include "link/usb_debug_window.h"
+
+namespace kyrin {
+
+std::string UsbRevText(float rev, char decimalSeparator) { return FormatNumber(rev, "0.0", decimalSeparator); }
+
+std::string UsbSpeedText(const std::string& speed, char decimalSeparator) {
+    // The speed is held as locale text ("2", "1.1" or "1,1"); a text that is no number shows as it is.
+    if (!IsNumber(speed, decimalSeparator)) return speed;
+    std::string period = speed;
+    for (char& c : period)
+        if (c == decimalSeparator) c = '.';
+    return FormatNumber(LeadingNumber(period), "0.0", decimalSeparator);
+}
+
+namespace {
+
+QLineEdit* Column(QWidget* parent, const char* name, int slot, const char* heading) {
+    auto* box = new QLineEdit(parent);
+    NameControl(*box, ArrayName(name, slot), QStringLiteral("%1 EzUsb%2").arg(heading).arg(slot));
+    box->setReadOnly(true);
+    return box;
+}
+
+}  // namespace
+
+UsbSelectWindow::UsbSelectWindow(AppEnvironment& env, QWidget* owner) : QDialog(owner), env_(env), owner_(owner) {
+    setObjectName("frmUSBselect");
+    setWindowTitle("USB SPI Card Selection");
+    UseFixedDialogBorder(*this);
+
+    frameBufferSetup = new QGroupBox("Buffer Select", this);
+    frameBufferSetup->setObjectName("frameBufferSetup");
+    auto* grid = new QGridLayout(frameBufferSetup);
+    const char* headings[] = {"Descriptor0", "Rev", "Speed"};
+    for (int c = 0; c < 3; ++c) grid->addWidget(new QLabel(headings[c], frameBufferSetup), 0, c + 1);
+    for (int i = 0; i <= 4; ++i) {
+        const QString caption = i < 4 ? QStringLiteral("EzUsb%1").arg(i) : QStringLiteral("None");
+        optUsbPort[i] = new QRadioButton(caption, frameBufferSetup);
+        NameControl(*optUsbPort[i], ArrayName("optUsbPort", i), caption);
+        grid->addWidget(optUsbPort[i], i + 1, 0);
+        connect(optUsbPort[i], &QRadioButton::clicked, this, [this, i] { optUsbPort_Click(i); });
+        if (i == 4) break;
+        txtDescript0[i] = Column(frameBufferSetup, "txtDescript0", i, "Descriptor0");
+        txtDriverRev[i] = Column(frameBufferSetup, "txtDriverRev", i, "Rev");
+        txtSpeed[i] = Column(frameBufferSetup, "txtSpeed", i, "Speed");
+        txtDescript0[i]->setMinimumWidth(160);
+        txtDriverRev[i]->setMaximumWidth(50);
+        txtSpeed[i]->setMaximumWidth(50);
+        grid->addWidget(txtDescript0[i], i + 1, 1);
+        grid->addWidget(txtDriverRev[i], i + 1, 2);
+        grid->addWidget(txtSpeed[i], i + 1, 3);
+    }
+
+    cmdFindEzUsb = new QPushButton("Search", this);
+    NameControl(*cmdFindEzUsb, "cmdFindEzUsb", "Search");
+    cmdDebugUsb = new QPushButton("Debug", this);
+    NameControl(*cmdDebugUsb, "cmdDebugUsb", "Debug");
+    cmdExit = new QPushButton("OK", this);
+    NameControl(*cmdExit, "cmdExit", "OK");
+    for (auto* b : {cmdFindEzUsb, cmdDebugUsb, cmdExit}) NoDefaultButton(*b);
+    connect(cmdFindEzUsb, &QPushButton::clicked, this, [this] { cmdFindEzUsb_Click(); });
+    connect(cmdDebugUsb, &QPushButton::clicked, this, [this] { cmdDebugUsb_Click(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdFindEzUsb);
+    buttons->addWidget(cmdDebugUsb);
+    buttons->addStretch();
+    buttons->addWidget(cmdExit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frameBufferSetup);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    PlaceAtOwnerTopLeft(*this, owner);
+}
+
+void UsbSelectWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) Form_Activate();
+}
+
+void UsbSelectWindow::closeEvent(QCloseEvent* event) {
+    cmdExit_Click();
+    event->ignore();
+}
+
+void UsbSelectWindow::Form_Activate() { cmdFindEzUsb_Click(); }
+
+void UsbSelectWindow::cmdFindEzUsb_Click() {
+    for (int i = 0; i < 4; ++i) {
+        optUsbPort[i]->setEnabled(false);
+        txtDescript0[i]->clear();
+        txtDriverRev[i]->clear();
+        txtSpeed[i]->clear();
+    }
+    UsbCardState& cards = env_.ctx.Cards;
+    env_.ctx.CardAccess.FindCards();
+    const char sep = env_.ctx.services.locale.DecimalSeparator();
+    for (int i = 0; i < 4; ++i) {
+        const UsbCardInfo& card = cards.UsbCards[i];
+        if (!card.Present) continue;
+        optUsbPort[i]->setEnabled(true);
+        txtDescript0[i]->setText(Q(card.Descriptor0));
+        txtDriverRev[i]->setText(Q(UsbRevText(card.Rev, sep)));
+        txtSpeed[i]->setText(Q(UsbSpeedText(card.Speed, sep)));
+        if (cards.SelectedCard == i) SelectUsbPort(i);
+    }
+    if (cards.SelectedCard == -1) SelectUsbPort(4);
+}
+
+void UsbSelectWindow::SelectUsbPort(int index) {
+    optUsbPort[index]->setChecked(true);
+    optUsbPort_Click(index);
+}
+
+void UsbSelectWindow::optUsbPort_Click(int index) {
+    Context& ctx = env_.ctx;
+    if (index < 4) {
+        ctx.Cards.CurrentCard = ctx.Cards.UsbCards[index];
+        ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);
+        ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
+    } else {
+        ctx.Cards.CurrentCard.Present = false;
+        ctx.UsbLoopStop = true;
+    }
+}
+
+void UsbSelectWindow::cmdDebugUsb_Click() {
+    if (!debug_) {
+        debug_ = new UsbDebugWindow(env_, owner_ ? owner_ : this);
+        // Coming back from the debug window makes this window active again, which searches.
+        debug_->SetOnHidden([this] {
+            if (isVisible()) Form_Activate();
+        });
+    }
+    env_.toolkit.ShowModal(*debug_);
+}
+
+void UsbSelectWindow::cmdExit_Click() { hide(); }
+
+}  // namespace kyrin

@@ -1,0 +1,134 @@
+#include "link/port_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "link/port_driver_setup.h"
+#include "support/qt_test_environment.h"
+
+namespace kyrin {
+namespace {
+
+class PortDialogTest : public ::testing::Test {
+protected:
+    PortDialogTest() : dialog(t.env, &t.owner) {
+        dir = std::filesystem::temp_directory_path() /
+              ("kyrin-port-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir);
+        t.system.programDirectory = dir;
+    }
+    ~PortDialogTest() override { std::filesystem::remove_all(dir); }
+
+    template <class W>
+    W* Find(const char* name) {
+        auto* w = dialog.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit* txtUser() { return Find<QLineEdit>("txtUser"); }
+    void Ok(const QString& entry) {
+        txtUser()->setText(entry);
+        Find<QPushButton>("cmdOK")->click();
+    }
+
+    test::TestEnvironment t;
+    PortDialog dialog;
+    std::filesystem::path dir;
+};
+
+TEST_F(PortDialogTest, ShowsItsControlsAtTheOwnersCorner) {
+    EXPECT_EQ(dialog.objectName(), "frmPort");
+    EXPECT_EQ(dialog.windowTitle(), "Parallel Port Setup");
+    EXPECT_EQ(dialog.pos(), t.owner.pos());
+    auto* label = Find<QLabel>("Label1");
+    EXPECT_EQ(label->text(), "Port Address (Hex)");
+    EXPECT_EQ(label->toolTip(), "Select the Parallel Port Address");
+    EXPECT_EQ(label->buddy(), txtUser());
+    EXPECT_EQ(txtUser()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    EXPECT_EQ(Find<QPushButton>("cmdOK")->text(), "OK");
+    EXPECT_EQ(Find<QPushButton>("cmdCancel")->text(), "Cancel");
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint);
+}
+
+TEST_F(PortDialogTest, ActivationShowsThePortAddressInHex) {
+    for (auto [address, shown] : {std::pair<int16_t, const char*>{888, "378"}, {0, "0"}, {-32768, "8000"}, {-1, "FFFF"}}) {
+        t.ctx.AppSettings.PortAddress = address;
+        dialog.show();
+        EXPECT_EQ(txtUser()->text(), shown);
+        dialog.hide();
+    }
+}
+
+TEST_F(PortDialogTest, OkReadsTheEntryAsHexAndChoosesTheParallelPort) {
+    t.ctx.OsName = "Win98";
+    struct Case {
+        const char* entry;
+        int16_t address;
+        const char* shown;
+    } cases[] = {{"378", 0x378, "378"},     {"3f8", 0x3F8, "3F8"},   {"12G4", 0x1204, "1204"},
+                 {"ffff", -1, "FFFF"},     {"10378", 0x378, "378"}, {"0x2bc", 0x2BC, "2BC"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        t.ctx.AppSettings.Interface = 0;
+        dialog.show();
+        Ok(c.entry);
+        EXPECT_EQ(t.ctx.AppSettings.PortAddress, c.address);
+        EXPECT_EQ(txtUser()->text(), c.shown);
+        EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceParallel);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_TRUE(t.process.runs.empty());
+    EXPECT_EQ(t.portAccess.requests, 0);
+    EXPECT_FALSE(t.ctx.GiveIoDone);
+}
+
+TEST_F(PortDialogTest, EmptyOkAndCancelChangeNothing) {
+    t.ctx.AppSettings.PortAddress = 0x278;
+    t.ctx.AppSettings.Interface = 2;
+    dialog.show();
+    Ok("");
+    EXPECT_TRUE(dialog.isVisible());
+    txtUser()->setText("3BC");
+    Find<QPushButton>("cmdCancel")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(t.ctx.AppSettings.PortAddress, 0x278);
+    EXPECT_EQ(t.ctx.AppSettings.Interface, 2);
+}
+
+TEST_F(PortDialogTest, OkOnEachFamilyRunsTheDriverSetUpOnlyWhereGuarded) {
+    for (const char* os : {"Win95", "Win98", "WinNT", "WinXP"}) {
+        SCOPED_TRACE(os);
+        test::TestEnvironment e;
+        e.system.programDirectory = dir;
+        e.registry.SetNumber(GiveIoServiceKey, "Start", 2);
+        e.ctx.OsName = os;
+        PortDialog d(e.env, &e.owner);
+        d.show();
+        d.findChild<QLineEdit*>("txtUser")->setText("378");
+        d.findChild<QPushButton*>("cmdOK")->click();
+        const bool guarded = std::string(os) == "WinNT" || std::string(os) == "WinXP";
+        EXPECT_EQ(e.portAccess.requests, guarded ? 1 : 0);
+        EXPECT_EQ(e.ctx.GiveIoDone, guarded);
+        EXPECT_EQ(e.ctx.AppSettings.PortAddress, 0x378);
+        EXPECT_TRUE(e.toolkit.Texts().empty());
+    }
+}
+
+TEST_F(PortDialogTest, FailedInstallIsReportedOnceAndTheDialogStillCloses) {
+    t.ctx.OsName = "WinXP";
+    dialog.show();
+    Ok("378");
+    EXPECT_EQ(t.toolkit.Texts(), (std::vector<std::string>{"The required I/O drivers could not be installed."}));
+    EXPECT_EQ(t.toolkit.Messages()[0].title, std::optional<std::string>("Error"));
+    EXPECT_TRUE(t.ctx.GiveIoDone);
+    EXPECT_FALSE(dialog.isVisible());
+    dialog.show();
+    Ok("3BC");
+    EXPECT_EQ(t.toolkit.Texts().size(), 1u);
+    EXPECT_EQ(t.process.runs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kyrin
