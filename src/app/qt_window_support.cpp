@@ -32,6 +32,8 @@ void NameControl(QWidget& control, const QString& objectName, const QString& acc
     control.setAccessibleName(accessibleName);
 }
 
-QString ArrayName(const char* name, int index) { return QStringLiteral("%1(%2)").arg(name).arg(index); }
+QString ArrayName(const char* name, int index) {
+    return QStringLiteral("%1(%2)").arg(name).arg(index);
+}
 
 }  // namespace kyrin

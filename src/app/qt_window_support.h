@@ -25,7 +25,11 @@ void NameControl(QWidget& control, const QString& objectName, const QString& acc
 /// `name(index)`, the object name of a member of a control array.
 QString ArrayName(const char* name, int index);
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string S(const QString& s) { return s.toStdString(); }
+inline QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 }  // namespace kyrin

@@ -71,6 +71,8 @@ void PortDialog::cmdOK_Click() {
     hide();
 }
 
-void PortDialog::cmdCancel_Click() { hide(); }
+void PortDialog::cmdCancel_Click() {
+    hide();
+}
 
 }  // namespace kyrin

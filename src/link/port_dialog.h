@@ -14,7 +14,7 @@ namespace kyrin {
 /// it, chooses the parallel port and runs the port-driver set-up; Cancel changes nothing. Both
 /// hide the dialog, which keeps its controls until it is shown again.
 class PortDialog : public QDialog {
-public:
+  public:
     PortDialog(AppEnvironment& env, QWidget* owner);
 
     /// Each activation shows the current port address.
@@ -22,10 +22,10 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     AppEnvironment& env_;
     QLabel* Label1;
     QLineEdit* txtUser;

@@ -75,12 +75,13 @@ void UsbDebugWindow::BuildBufferFrame() {
         connect(optUsbPort[i], &QRadioButton::clicked, this, [this, i] { optUsbPort_Click(i); });
         grid->addWidget(optUsbPort[i], i + 1, 0);
         if (i == 4) break;
-        std::array<QLineEdit*, 4>* columns[] = {&txtUsbPort, &txtDescript0, &txtDescript1, &txtDriverRev, &txtSpeed};
+        std::array<QLineEdit*, 4>* columns[] = {&txtUsbPort, &txtDescript0, &txtDescript1, &txtDriverRev,
+                                                &txtSpeed};
         const char* names[] = {"txtUsbPort", "txtDescript0", "txtDescript1", "txtDriverRev", "txtSpeed"};
         const int widths[] = {90, 150, 150, 40, 40};
         for (int c = 0; c < 5; ++c) {
-            auto* box = Box(frameBufferSetup, ArrayName(names[c], i), QStringLiteral("%1 %2").arg(headings[c], caption),
-                            widths[c]);
+            auto* box = Box(frameBufferSetup, ArrayName(names[c], i),
+                            QStringLiteral("%1 %2").arg(headings[c], caption), widths[c]);
             box->setReadOnly(true);
             (*columns[c])[i] = box;
             grid->addWidget(box, i + 1, c + 1);
@@ -155,9 +156,11 @@ void UsbDebugWindow::BuildManualFrame() {
     grid->addWidget(new QLabel("Write (hex)", frameManual), 0, 0);
     grid->addWidget(new QLabel("Readback", frameManual), 1, 0);
     for (int i = 1; i <= 16; ++i) {
-        txtWriteSpi[i] = Box(frameManual, ArrayName("txtWriteSpi", i), QStringLiteral("Write (hex) %1").arg(i), 46);
+        txtWriteSpi[i] =
+            Box(frameManual, ArrayName("txtWriteSpi", i), QStringLiteral("Write (hex) %1").arg(i), 46);
         txtWriteSpi[i]->setText("0");
-        txtReadSpi[i] = Box(frameManual, ArrayName("txtReadSpi", i), QStringLiteral("Readback %1").arg(i), 46);
+        txtReadSpi[i] =
+            Box(frameManual, ArrayName("txtReadSpi", i), QStringLiteral("Readback %1").arg(i), 46);
         txtReadSpi[i]->setReadOnly(true);
         grid->addWidget(txtWriteSpi[i], 0, i);
         grid->addWidget(txtReadSpi[i], 1, i);
@@ -191,11 +194,17 @@ void UsbDebugWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-bool UsbDebugWindow::CardReady() const { return env_.ctx.Cards.CurrentCard.Present; }
+bool UsbDebugWindow::CardReady() const {
+    return env_.ctx.Cards.CurrentCard.Present;
+}
 
-void UsbDebugWindow::NoBufferMessage() { env_.toolkit.MessageBox(NoBuffer); }
+void UsbDebugWindow::NoBufferMessage() {
+    env_.toolkit.MessageBox(NoBuffer);
+}
 
-void UsbDebugWindow::ShowWordDelay() { txtLoopDelay->setText(QString::number(env_.ctx.UsbLink.UsbWordDelay)); }
+void UsbDebugWindow::ShowWordDelay() {
+    txtLoopDelay->setText(QString::number(env_.ctx.UsbLink.UsbWordDelay));
+}
 
 void UsbDebugWindow::Form_Activate() {
     cmdFindEzUsb_Click();
@@ -255,7 +264,9 @@ void UsbDebugWindow::optUsbPort_Click(int index) {
     }
 }
 
-void UsbDebugWindow::optSpiChan_Click(int channel) { env_.ctx.UsbLink.UsbChannel = static_cast<uint8_t>(channel); }
+void UsbDebugWindow::optSpiChan_Click(int channel) {
+    env_.ctx.UsbLink.UsbChannel = static_cast<uint8_t>(channel);
+}
 
 void UsbDebugWindow::txtLoopDelay_KeyPress(int keyAscii) {
     if (keyAscii != 13) return;
@@ -300,8 +311,9 @@ void UsbDebugWindow::cmdSetSpiBits_Click() {
         SelectUsbPort(4);
         return;
     }
-    env_.ctx.Usb.SetStaticBits(StaticBitsFromBoxes(chkStaticBits[2]->isChecked(), chkStaticBits[3]->isChecked(),
-                                                   chkStaticBits[4]->isChecked(), chkStaticBits[5]->isChecked()));
+    env_.ctx.Usb.SetStaticBits(
+        StaticBitsFromBoxes(chkStaticBits[2]->isChecked(), chkStaticBits[3]->isChecked(),
+                            chkStaticBits[4]->isChecked(), chkStaticBits[5]->isChecked()));
     if (!CardReady()) SelectUsbPort(4);
 }
 
@@ -338,7 +350,9 @@ void UsbDebugWindow::ShowReadWords() {
         txtReadSpi[i]->setText(Q(HexDigits(static_cast<uint16_t>(link.UsbReadWords[i]))));
 }
 
-void UsbDebugWindow::cmdWriteSpi_Click() { WriteOnce(); }
+void UsbDebugWindow::cmdWriteSpi_Click() {
+    WriteOnce();
+}
 
 void UsbDebugWindow::cmdLoop_Click() {
     Context& ctx = env_.ctx;
@@ -365,6 +379,8 @@ void UsbDebugWindow::cmdLoop_Click() {
     cmdLoop->setText("Loop");
 }
 
-void UsbDebugWindow::cmdExit_Click() { hide(); }
+void UsbDebugWindow::cmdExit_Click() {
+    hide();
+}
 
 }  // namespace kyrin

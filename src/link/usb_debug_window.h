@@ -18,7 +18,7 @@ namespace kyrin {
 /// and a manual transfer of up to 16 words, once or in a loop that runs until UsbLoopStop.
 /// "OK" and the close box hide the window (a running loop goes on); it is never unloaded.
 class UsbDebugWindow : public QDialog {
-public:
+  public:
     UsbDebugWindow(AppEnvironment& env, QWidget* owner);
 
     /// The search, then the channel option and the polarity caption from the link settings.
@@ -42,12 +42,12 @@ public:
     /// Runs whenever the window has been hidden (the window that opened it becomes active again).
     void SetOnHidden(std::function<void()> action) { onHidden_ = std::move(action); }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildBufferFrame();
     void BuildSpiFrame();
     void BuildManualFrame();

@@ -17,7 +17,9 @@
 
 namespace kyrin {
 
-std::string UsbRevText(float rev, char decimalSeparator) { return FormatNumber(rev, "0.0", decimalSeparator); }
+std::string UsbRevText(float rev, char decimalSeparator) {
+    return FormatNumber(rev, "0.0", decimalSeparator);
+}
 
 std::string UsbSpeedText(const std::string& speed, char decimalSeparator) {
     // The speed is held as locale text ("2", "1.1" or "1,1"); a text that is no number shows as it is.
@@ -39,7 +41,8 @@ QLineEdit* Column(QWidget* parent, const char* name, int slot, const char* headi
 
 }  // namespace
 
-UsbSelectWindow::UsbSelectWindow(AppEnvironment& env, QWidget* owner) : QDialog(owner), env_(env), owner_(owner) {
+UsbSelectWindow::UsbSelectWindow(AppEnvironment& env, QWidget* owner)
+    : QDialog(owner), env_(env), owner_(owner) {
     setObjectName("frmUSBselect");
     setWindowTitle("USB SPI Card Selection");
     UseFixedDialogBorder(*this);
@@ -101,7 +104,9 @@ void UsbSelectWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void UsbSelectWindow::Form_Activate() { cmdFindEzUsb_Click(); }
+void UsbSelectWindow::Form_Activate() {
+    cmdFindEzUsb_Click();
+}
 
 void UsbSelectWindow::cmdFindEzUsb_Click() {
     for (int i = 0; i < 4; ++i) {
@@ -153,6 +158,8 @@ void UsbSelectWindow::cmdDebugUsb_Click() {
     env_.toolkit.ShowModal(*debug_);
 }
 
-void UsbSelectWindow::cmdExit_Click() { hide(); }
+void UsbSelectWindow::cmdExit_Click() {
+    hide();
+}
 
 }  // namespace kyrin

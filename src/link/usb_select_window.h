@@ -18,7 +18,7 @@ class UsbDebugWindow;
 /// one (option 4 is "None"). Every activation searches again. "OK" and the close box hide the
 /// window; its controls stay as they are until it is shown again.
 class UsbSelectWindow : public QDialog {
-public:
+  public:
     UsbSelectWindow(AppEnvironment& env, QWidget* owner);
 
     /// The search, run each time the window becomes active.
@@ -34,11 +34,11 @@ public:
     /// Nothing until "Debug" was first pressed.
     UsbDebugWindow* DebugWindow() const { return debug_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     AppEnvironment& env_;
     QWidget* owner_;
     UsbDebugWindow* debug_ = nullptr;

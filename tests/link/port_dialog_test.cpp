@@ -1,9 +1,10 @@
 #include "link/port_dialog.h"
 
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "link/port_driver_setup.h"
 #include "support/qt_test_environment.h"
@@ -12,7 +13,7 @@ namespace kyrin {
 namespace {
 
 class PortDialogTest : public ::testing::Test {
-protected:
+  protected:
     PortDialogTest() : dialog(t.env, &t.owner) {
         dir = std::filesystem::temp_directory_path() /
               ("kyrin-port-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -53,7 +54,8 @@ TEST_F(PortDialogTest, ShowsItsControlsAtTheOwnersCorner) {
 }
 
 TEST_F(PortDialogTest, ActivationShowsThePortAddressInHex) {
-    for (auto [address, shown] : {std::pair<int16_t, const char*>{888, "378"}, {0, "0"}, {-32768, "8000"}, {-1, "FFFF"}}) {
+    for (auto [address, shown] :
+         {std::pair<int16_t, const char*>{888, "378"}, {0, "0"}, {-32768, "8000"}, {-1, "FFFF"}}) {
         t.ctx.AppSettings.PortAddress = address;
         dialog.show();
         EXPECT_EQ(txtUser()->text(), shown);
@@ -67,8 +69,8 @@ TEST_F(PortDialogTest, OkReadsTheEntryAsHexAndChoosesTheParallelPort) {
         const char* entry;
         int16_t address;
         const char* shown;
-    } cases[] = {{"378", 0x378, "378"},     {"3f8", 0x3F8, "3F8"},   {"12G4", 0x1204, "1204"},
-                 {"ffff", -1, "FFFF"},     {"10378", 0x378, "378"}, {"0x2bc", 0x2BC, "2BC"}};
+    } cases[] = {{"378", 0x378, "378"}, {"3f8", 0x3F8, "3F8"},   {"12G4", 0x1204, "1204"},
+                 {"ffff", -1, "FFFF"},  {"10378", 0x378, "378"}, {"0x2bc", 0x2BC, "2BC"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         t.ctx.AppSettings.Interface = 0;
@@ -120,7 +122,8 @@ TEST_F(PortDialogTest, FailedInstallIsReportedOnceAndTheDialogStillCloses) {
     t.ctx.OsName = "WinXP";
     dialog.show();
     Ok("378");
-    EXPECT_EQ(t.toolkit.Texts(), (std::vector<std::string>{"The required I/O drivers could not be installed."}));
+    EXPECT_EQ(t.toolkit.Texts(),
+              (std::vector<std::string>{"The required I/O drivers could not be installed."}));
     EXPECT_EQ(t.toolkit.Messages()[0].title, std::optional<std::string>("Error"));
     EXPECT_TRUE(t.ctx.GiveIoDone);
     EXPECT_FALSE(dialog.isVisible());

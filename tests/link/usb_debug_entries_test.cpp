@@ -9,9 +9,13 @@ TEST(UsbDebugEntries, CountsAndDelaysAreRoundedAndLimitedWhateverTheirSize) {
     struct Case {
         const char* entry;
         int count, delay;
-    } cases[] = {{"0", 1, 1},     {"40", 16, 40},  {"2.5", 2, 2},     {"3.5", 4, 4},   {"300", 16, 255},
-                 {"-7", 1, 1},    {"abc", 1, 1},   {"255.4", 16, 255}, {"255.6", 16, 255},
-                 {"99999999999999999999", 16, 255}, {"-1e300", 1, 1}, {"12abc", 12, 12}, {"1e999", 16, 255}};
+    } cases[] = {{"0", 1, 1},        {"40", 16, 40},
+                 {"2.5", 2, 2},      {"3.5", 4, 4},
+                 {"300", 16, 255},   {"-7", 1, 1},
+                 {"abc", 1, 1},      {"255.4", 16, 255},
+                 {"255.6", 16, 255}, {"99999999999999999999", 16, 255},
+                 {"-1e300", 1, 1},   {"12abc", 12, 12},
+                 {"1e999", 16, 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         EXPECT_EQ(LimitedWordCount(c.entry, 5), c.count);
