@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kyrin::cli {
+
+/// What the command line asks for.
+struct CliOptions {
+    bool help = false;
+    bool simulate = false;
+    bool trace = false;
+    std::optional<int16_t> interface;    // 1 parallel, 2 USB
+    std::optional<int16_t> portAddress;  // as the settings hold it (negative from 0x8000 up)
+    std::string command;
+    std::vector<std::string> arguments;  // the command's own arguments
+    std::optional<int64_t> count;        // stream: passes (none: until stopped)
+    float delayMs = 0.0f;                // stream: pause between passes
+};
+
+/// Parses the arguments after the program name. On a usage error returns nothing and sets
+/// `error` to a one-line explanation.
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
+
+/// A register word typed in hexadecimal: one to four hexadecimal digits, "0x" or "0X" allowed
+/// in front. Nothing for any other text.
+std::optional<int32_t> ParseHexWord(const std::string& text);
+
+/// The --help text.
+std::string UsageText();
+
+}  // namespace kyrin::cli

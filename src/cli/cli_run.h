@@ -1,0 +1,15 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kyrin::cli {
+
+/// The whole of kyrin-cli: parses `args` (without the program name), runs the command, writes
+/// results to `out` and messages to `err`, and returns the exit status (0 done, 1 the sensor
+/// could not be reached or a register is unknown, 2 a usage error). `terminal` says that `out`
+/// is a terminal, where the listing gets LF line ends.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal);
+
+}  // namespace kyrin::cli

@@ -1,0 +1,60 @@
+#include "cli/trace_devices.h"
+
+#include "app/conversions.h"
+
+namespace kyrin::cli {
+
+void PrintFrame(std::ostream& out, uint16_t mosi, uint16_t miso) {
+    out << "MOSI " << WordToHex(mosi) << " MISO " << WordToHex(miso) << '\n';
+}
+
+void TracingPortIo::Out(int32_t port, uint8_t value) {
+    inner_.Out(port, value);
+    // Only the data register carries the lines; the link also writes the status address.
+    if (dataPort_ >= 0 && port != dataPort_) return;
+    const bool select = value & 0x01;
+    const bool clockLow = value & 0x02;
+    if (select && !selected_) {
+        dataPort_ = port;
+        bits_ = 0;
+        mosi_ = miso_ = 0;
+    }
+    if (select && selected_ && clockLow_ && !clockLow) {
+        mosi_ = static_cast<uint16_t>(mosi_ << 1 | ((value & 0x04) ? 0 : 1));
+        ++bits_;
+    }
+    if (!select && selected_ && bits_ > 0) PrintFrame(out_, mosi_, miso_);
+    selected_ = select;
+    clockLow_ = clockLow;
+}
+
+uint8_t TracingPortIo::In(int32_t port) {
+    const uint8_t status = inner_.In(port);
+    if (selected_) miso_ = static_cast<uint16_t>(miso_ << 1 | ((status & 0x40) ? 0 : 1));
+    return status;
+}
+
+int32_t TracingEzUsbDriver::IoControl(UsbHandle handle, uint32_t code, std::span<const uint8_t> in,
+                                      std::span<uint8_t> out, uint32_t& moved) {
+    const int32_t result = inner_.IoControl(handle, code, in, out, moved);
+    if (code != IoctlBulkTransfer || in.size() < 4 || result != IoctlSuccess) return result;
+    const uint32_t pipe = in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24;
+    if (pipe == 0) {
+        sent_.clear();
+        // Transfer commands: 13 or 14, channel, count, then each word high byte first.
+        if (out.size() >= 3 && (out[0] == 13 || out[0] == 14)) {
+            for (size_t i = 0; i < out[2] && 4 + 2 * i < out.size(); ++i)
+                sent_.push_back(static_cast<uint16_t>(out[3 + 2 * i] << 8 | out[4 + 2 * i]));
+        }
+    } else if (pipe == 1 && !sent_.empty()) {
+        for (size_t i = 0; i < sent_.size(); ++i) {
+            const uint16_t miso =
+                2 * i + 1 < moved ? static_cast<uint16_t>(out[2 * i] << 8 | out[2 * i + 1]) : uint16_t{0};
+            PrintFrame(out_, sent_[i], miso);
+        }
+        sent_.clear();
+    }
+    return result;
+}
+
+}  // namespace kyrin::cli
