@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace kyrin {
 
@@ -34,12 +36,52 @@ UsbCardIds OverrideUsbCardIds(UsbCardIds ids,
     return ids;
 }
 
+std::filesystem::path UsbCardIdFile(const std::function<std::optional<std::string>(const char* name)>& env) {
+    const std::filesystem::path tail = std::filesystem::path("kyrin-eval") / "usb-card-ids";
+    if (const auto config = env("XDG_CONFIG_HOME"); config && !config->empty()) return *config / tail;
+    if (const auto home = env("HOME"); home && !home->empty())
+        return std::filesystem::path(*home) / ".config" / tail;
+    return {};
+}
+
+std::map<std::string, std::string, std::less<>> ParseUsbCardIdFile(std::string_view text) {
+    const auto trim = [](std::string_view t) {
+        const std::size_t a = t.find_first_not_of(" \t\r");
+        if (a == std::string_view::npos) return std::string_view{};
+        return t.substr(a, t.find_last_not_of(" \t\r") - a + 1);
+    };
+    std::map<std::string, std::string, std::less<>> values;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        const std::size_t eq = line.find('=');
+        if (line.empty() || line.front() == '#' || eq == std::string_view::npos) continue;
+        values[std::string(trim(line.substr(0, eq)))] = std::string(trim(line.substr(eq + 1)));
+    }
+    return values;
+}
+
 UsbCardIds ConfiguredUsbCardIds() {
-    return OverrideUsbCardIds(DefaultUsbCardIds(), [](const char* name) -> std::optional<std::string> {
+    const auto env = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         if (value == nullptr) return std::nullopt;
         return std::string(value);
-    });
+    };
+    UsbCardIds ids = DefaultUsbCardIds();
+    if (const std::filesystem::path file = UsbCardIdFile(env); !file.empty()) {
+        std::ifstream in(file);
+        if (in) {
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto values = ParseUsbCardIdFile(text);
+            ids = OverrideUsbCardIds(ids, [&](const char* name) -> std::optional<std::string> {
+                const auto it = values.find(std::string_view(name));
+                if (it == values.end()) return std::nullopt;
+                return it->second;
+            });
+        }
+    }
+    return OverrideUsbCardIds(ids, env);
 }
 
 }  // namespace kyrin

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +15,18 @@ namespace kyrin {
 /// The IDs our card firmware reports, used when nothing overrides them.
 UsbCardIds DefaultUsbCardIds();
 
-/// The defaults, overridden by the environment variables KYRIN_USB_VENDOR_ID,
-/// KYRIN_USB_PRODUCT_ID_A and KYRIN_USB_PRODUCT_ID_B (hexadecimal, "0x" optional) where set.
+/// The defaults, overridden first by the file UsbCardIdFile() names, then by the environment
+/// variables KYRIN_USB_VENDOR_ID, KYRIN_USB_PRODUCT_ID_A and KYRIN_USB_PRODUCT_ID_B
+/// (hexadecimal, "0x" optional) where set. Bad values are ignored.
 UsbCardIds ConfiguredUsbCardIds();
+
+/// $XDG_CONFIG_HOME/kyrin-eval/usb-card-ids, or ~/.config/kyrin-eval/usb-card-ids; empty
+/// when neither variable is set. The file holds lines NAME=VALUE with the variable names
+/// above; blank lines and lines starting with '#' are skipped.
+std::filesystem::path UsbCardIdFile(const std::function<std::optional<std::string>(const char* name)>& env);
+
+/// The NAME=VALUE lines of an ID file, blanks around both trimmed.
+std::map<std::string, std::string, std::less<>> ParseUsbCardIdFile(std::string_view text);
 
 /// A USB ID written as one to four hexadecimal digits, "0x" optional, blanks around allowed;
 /// nothing for any other text and for 0 (no device reports it).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <vector>
 
 #include "link/usb_card_ids.h"
@@ -112,6 +113,29 @@ TEST(UsbCardIds, DefaultsAndOverrides) {
     EXPECT_EQ(o.VendorId, 0x1234);
     EXPECT_EQ(o.ProductIdA, 0x1002);
     EXPECT_EQ(o.ProductIdB, 0x1003);
+}
+
+TEST(UsbCardIds, IdFileLocationAndLines) {
+    using Env = std::map<std::string, std::string>;
+    const auto lookup = [](const Env& env) {
+        return [env](const char* name) -> std::optional<std::string> {
+            const auto it = env.find(name);
+            if (it == env.end()) return std::nullopt;
+            return it->second;
+        };
+    };
+    EXPECT_EQ(UsbCardIdFile(lookup({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
+              "/c/kyrin-eval/usb-card-ids");
+    EXPECT_EQ(UsbCardIdFile(lookup({{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}})),
+              "/h/.config/kyrin-eval/usb-card-ids");
+    EXPECT_EQ(UsbCardIdFile(lookup({})), "");
+
+    const auto values = ParseUsbCardIdFile(
+        "# card of the test bench\r\n KYRIN_USB_VENDOR_ID = 0x1234 \r\n\nno equals "
+        "sign\nKYRIN_USB_PRODUCT_ID_B=beef");
+    EXPECT_EQ(values.size(), 2u);
+    EXPECT_EQ(values.at("KYRIN_USB_VENDOR_ID"), "0x1234");
+    EXPECT_EQ(values.at("KYRIN_USB_PRODUCT_ID_B"), "beef");
 }
 
 }  // namespace
