@@ -28,15 +28,16 @@ std::string ElapsedText(double seconds, char decimalSeparator) {
     return FormatNumber(seconds, "##0.0", decimalSeparator);
 }
 
-void WaitElapsed(Clock& clock, double seconds, const std::function<void(double)>& showElapsed,
-                 const std::function<void()>& doEvents) {
+bool WaitElapsed(Clock& clock, double seconds, const std::function<void(double)>& showElapsed,
+                 const std::function<bool()>& doEvents) {
     const double start = clock.MonotonicSeconds();
     double elapsed = clock.MonotonicSeconds() - start;
     while (elapsed < seconds) {
         showElapsed(elapsed);
         elapsed = clock.MonotonicSeconds() - start;
-        doEvents();
+        if (!doEvents()) return false;
     }
+    return true;
 }
 
 }  // namespace kyrin

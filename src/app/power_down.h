@@ -27,8 +27,9 @@ std::string ElapsedText(double seconds, char decimalSeparator);
 
 /// Counts `seconds` on the monotonic clock (which cannot wrap at midnight): while the time
 /// elapsed since the start is below `seconds`, shows it, reads the clock again and runs
-/// `doEvents` once. The last value shown is thus the last one below `seconds`.
-void WaitElapsed(Clock& clock, double seconds, const std::function<void(double elapsed)>& showElapsed,
-                 const std::function<void()>& doEvents);
+/// `doEvents` once. The last value shown is thus the last one below `seconds`. Ends early,
+/// with false, when `doEvents` returns false (the program is ending).
+bool WaitElapsed(Clock& clock, double seconds, const std::function<void(double elapsed)>& showElapsed,
+                 const std::function<bool()>& doEvents);
 
 }  // namespace kyrin

@@ -59,6 +59,7 @@ TEST(PowerDown, WaitCountsUpAndStopsBelowTheTarget) {
         [&] {
             ++passes;
             clock.Advance(0.2);
+            return true;
         });
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), "0.0");
@@ -75,6 +76,7 @@ TEST(PowerDown, WaitAcrossMidnightEnds) {
         [&] {
             ++passes;
             clock.Advance(0.5);
+            return true;
         });
     EXPECT_EQ(passes, 7);
 }
@@ -82,9 +84,17 @@ TEST(PowerDown, WaitAcrossMidnightEnds) {
 TEST(PowerDown, ZeroDoesNotWait) {
     VirtualClock clock;
     int shown = 0;
-    WaitElapsed(
-        clock, 0.0, [&](double) { ++shown; }, [] {});
+    EXPECT_TRUE(WaitElapsed(
+        clock, 0.0, [&](double) { ++shown; }, [] { return true; }));
     EXPECT_EQ(shown, 0);
+}
+
+TEST(PowerDown, WaitEndsWhenTheProgramEnds) {
+    VirtualClock clock;
+    int passes = 0;
+    EXPECT_FALSE(WaitElapsed(
+        clock, 100.0, [](double) {}, [&] { return ++passes < 3; }));
+    EXPECT_EQ(passes, 3);
 }
 
 }  // namespace

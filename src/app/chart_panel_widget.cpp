@@ -1,0 +1,177 @@
+#include "app/chart_panel_widget.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kyrin {
+
+namespace {
+
+QColor ToQColor(Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
+
+QLabel* NamedLabel(const QString& name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+// The x axis under the last chart: tick marks at the tick positions, their labels centred below.
+class XAxis : public QWidget {
+  public:
+    XAxis(int chartWidth, QWidget* parent) : QWidget(parent), chartWidth_(chartWidth) {
+        setFixedSize(chartWidth + 40, 34);
+        for (size_t i = 0; i < ChartXAxisTicks.size(); ++i) {
+            const int tick = ChartXAxisTicks[i];
+            QLabel* label = NamedLabel(QStringLiteral("lblPlotX(%1)").arg(i), QString::number(tick), this);
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            label->setFixedWidth(40);
+            label->move(TickPixel(tick) + 20 - 20, 5);
+        }
+        QLabel* caption = NamedLabel("lblSampleNumber", "Sample Number", this);
+        caption->adjustSize();
+        caption->move((width() - caption->width()) / 2, 19);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        for (int tick : ChartXAxisTicks) {
+            const int x = TickPixel(tick) + 20;
+            p.drawLine(x, 0, x, 4);
+        }
+    }
+
+  private:
+    int TickPixel(int tick) const {
+        return static_cast<int>(
+            ChartToPixel(tick, 0, chartWidth_, 2, ChartFrame{0, 1, ChartPositions, -1}).x + 0.5);
+    }
+    int chartWidth_;
+};
+
+}  // namespace
+
+ChartPanel::ChartPanel(char decimalSeparator, QWidget* parent)
+    : QWidget(parent), decimalSeparator_(decimalSeparator) {
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setVerticalSpacing(6);
+    int row = 0;
+    for (size_t i = 0; i < charts_.size(); ++i) {
+        const ChartSpec& spec = ChartSpecs()[i];
+        charts_[i].sweep = ChartSweep(spec.firstTrace);
+        layout->addWidget(BuildChartRow(spec, charts_[i]), row++, 0);
+    }
+    layout->addWidget(BuildXAxis(), row, 0, Qt::AlignLeft);
+}
+
+QWidget* ChartPanel::BuildChartRow(const ChartSpec& spec, Chart& chart) {
+    auto* rowWidget = new QWidget(this);
+    auto* row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+
+    auto* axis = new QWidget(rowWidget);
+    axis->setFixedSize(36, ChartHeight);
+    auto* axisLayout = new QVBoxLayout(axis);
+    axisLayout->setContentsMargins(0, 0, 0, 0);
+    chart.top = NamedLabel(spec.topLabel, "", axis);
+    chart.middle = NamedLabel(spec.middleLabel, "", axis);
+    chart.bottom = NamedLabel(spec.bottomLabel, "", axis);
+    for (QLabel* l : {chart.top, chart.middle, chart.bottom})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    axisLayout->addWidget(chart.top, 0, Qt::AlignTop);
+    axisLayout->addStretch();
+    axisLayout->addWidget(chart.middle);
+    axisLayout->addStretch();
+    axisLayout->addWidget(chart.bottom, 0, Qt::AlignBottom);
+    row->addWidget(axis);
+
+    chart.picture =
+        new StripChartWidget(QSize(ChartWidth, ChartHeight), ToQColor(ChartBackground), rowWidget);
+    chart.picture->setObjectName(spec.picture);
+    chart.picture->setAccessibleName(QString("%1 chart").arg(spec.title));
+    chart.picture->SetScale(0, 1, ChartPositions, -1);
+    const int decimals = spec.valueDecimals;
+    chart.picture->onMouseMove = [this, &chart, decimals](double x, double y) {
+        const CursorReadout r = CursorReadoutText({x, y}, decimals, decimalSeparator_);
+        chart.value->setText(QString::fromStdString(r.value));
+        chart.sample->setText(QString::fromStdString(r.sample));
+    };
+    row->addWidget(chart.picture);
+
+    auto* info = new QWidget(rowWidget);
+    info->setFixedWidth(92);
+    auto* grid = new QGridLayout(info);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(1);
+    QLabel* title = NamedLabel(QString("lblTitle%1").arg(spec.picture), spec.title, info);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    grid->addWidget(title, 0, 0, 1, 2);
+    grid->addWidget(NamedLabel(QString("lblUnit%1").arg(spec.picture), spec.unit, info), 1, 0, 1, 2);
+    grid->addWidget(NamedLabel(QString("lblValueCaption%1").arg(spec.picture), "value", info), 2, 0);
+    grid->addWidget(NamedLabel(QString("lblSampleCaption%1").arg(spec.picture), "sample", info), 2, 1);
+    chart.value = NamedLabel(spec.valueReadout, "0", info);
+    chart.sample = NamedLabel(spec.sampleReadout, "0", info);
+    for (QLabel* l : {chart.value, chart.sample}) {
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setMinimumWidth(40);
+    }
+    grid->addWidget(chart.value, 3, 0);
+    grid->addWidget(chart.sample, 3, 1);
+    grid->setRowStretch(4, 1);
+    row->addWidget(info);
+    return rowWidget;
+}
+
+QWidget* ChartPanel::BuildXAxis() {
+    // Under the chart column: offset by the axis-label column and spacing.
+    auto* holder = new QWidget(this);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(36 + 4 - 20, 0, 0, 0);
+    layout->addWidget(new XAxis(ChartWidth, holder));
+    layout->addStretch();
+    return holder;
+}
+
+void ChartPanel::Plot(int chart, std::span<const float> samples, float top, float bottom,
+                      std::array<bool, 3> ticked, std::span<const QColor> traceColour) {
+    Chart& c = charts_.at(static_cast<size_t>(chart));
+    StripChartWidget& pic = *c.picture;
+    SetScale(chart, top, bottom);
+    const SweepStep step = c.sweep.Add(samples, ticked);
+    pic.FilledBox(step.x, top, step.x + 1, bottom, pic.Background());
+    pic.Line(step.x + 1, top, step.x + 1, bottom, ToQColor(ChartCursorColour));
+    for (const ChartLine& l : step.lines) {
+        pic.Line(l.x1, l.y1, l.x2, l.y2, traceColour[static_cast<size_t>(l.trace)]);
+    }
+}
+
+void ChartPanel::SetAxisLabels(int chart, float top, float bottom) {
+    Chart& c = charts_.at(static_cast<size_t>(chart));
+    const AxisLabels labels = ChartAxisLabels(top, bottom, decimalSeparator_);
+    c.top->setText(QString::fromStdString(labels.top));
+    c.middle->setText(QString::fromStdString(labels.middle));
+    c.bottom->setText(QString::fromStdString(labels.bottom));
+}
+
+void ChartPanel::SetScale(int chart, float top, float bottom) {
+    charts_.at(static_cast<size_t>(chart)).picture->SetScale(0, top, ChartPositions, bottom);
+}
+
+void ChartPanel::ResetCursorReadouts(int chart) {
+    Chart& c = charts_.at(static_cast<size_t>(chart));
+    c.value->setText("0");
+    c.sample->setText("0");
+}
+
+}  // namespace kyrin

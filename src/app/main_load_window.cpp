@@ -1,0 +1,237 @@
+// frmForm1: the load and unload handlers, the device model, the interface and the menus.
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <string>
+
+#include "app/chart_panel_widget.h"
+#include "app/main_window.h"
+#include "app/os_family.h"
+#include "app/readout.h"
+#include "app/strip_chart.h"
+#include "link/port_dialog.h"
+#include "link/port_driver_setup.h"
+#include "link/usb_select_window.h"
+#include "registers/gyro_scale.h"
+
+namespace kyrin {
+
+namespace {
+
+constexpr const char* NoInterfaceAtLoadMessage = "Please select an interface before taking data";
+constexpr const char* NoInterfaceMessage = "Please select an interface first";
+constexpr const char* NoUsbMessage = "USB not available for Windows95";
+
+}  // namespace
+
+void MainWindow::Form_Load() {
+    Context& ctx = env_.ctx;
+    Settings& settings = ctx.AppSettings;
+
+    // 1. Trace colours and cursor read-outs.
+    for (int i = 2; i <= 10; ++i) {
+        const Rgb c = DefaultTraceColour(i);
+        TraceColor[static_cast<size_t>(i)] = QColor(c.r, c.g, c.b);
+    }
+    for (int chart = 0; chart < 3; ++chart) charts_->ResetCursorReadouts(chart);
+
+    // 2. Operating-system family.
+    DetectOsName(ctx, env_.system);
+
+    // 3. The adapter.
+    PrepareInterface();
+
+    // 4. Trace defaults.
+    for (int i = 2; i <= 10; ++i) Shape[static_cast<size_t>(i)]->setVisible(false);
+    for (int i : {2, 4, 6, 7, 8, 10}) {
+        ckG[static_cast<size_t>(i)]->setChecked(true);
+        Shape[static_cast<size_t>(i)]->setVisible(true);
+    }
+    charts_->ResetCursorReadouts(0);
+    charts_->ResetCursorReadouts(1);
+
+    // 5.-7. Loop delay, device model, title.
+    txtLoopDelay->setText("5");
+    setDevice(settings.Device);
+    setWindowTitle(QString::fromStdString("Telvane - " + std::string("Kyrin 27125 Evaluation Software - ") +
+                                          "Rev " + std::to_string(env_.system.MajorVersion())));
+
+    // 8. Without an interface the load ends here: no register traffic.
+    ShowInterfaceTicks();
+    loaded_ = true;
+    if (NoInterface()) return;
+
+    // 9.-15. First reads.
+    CmdUpdateStatus_Click();
+    txtPowerDown->setText("0");
+    lblPDElapsed->setText("0.0");
+    ctx.Registers.ReadRegister(MSC_CTRL);
+    ctx.Shadows.MscCtrlShadow = ctx.LastRead.Value;
+    ctx.Registers.ReadControlShadows();
+    SETGYROSCALES();
+    ckLoop->setChecked(false);
+    cmdReadData_Click();
+    ckLoop->setChecked(true);
+    CheckTemperature();
+}
+
+void MainWindow::PrepareInterface() {
+    Context& ctx = env_.ctx;
+    Settings& settings = ctx.AppSettings;
+    // A saved parallel port without an address would address I/O port 0: treated as no interface.
+    if (settings.Interface == InterfaceParallel && settings.PortAddress != 0) {
+        RunPortDriverSetup(env_);  // does its work only on the guarded family
+        mnuPort->setChecked(true);
+    } else if (settings.Interface == InterfaceUsb) {
+        if (ctx.OsName == "Win95") {
+            env_.toolkit.MessageBox(NoUsbMessage);
+            settings.Interface = 0;
+            mnuUsb->setChecked(false);
+            mnuUsb->setVisible(false);
+            return;
+        }
+        ctx.CardAccess.FindCards();
+        if (ctx.Cards.CurrentCard.Present) {
+            mnuUsb->setChecked(true);
+            ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
+            ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);
+        } else {
+            if (!usbSelect_) usbSelect_ = std::make_unique<UsbSelectWindow>(env_, this);
+            env_.toolkit.ShowModal(*usbSelect_);
+        }
+    } else {
+        settings.Interface = 0;
+        env_.toolkit.MessageBox(NoInterfaceAtLoadMessage);
+    }
+}
+
+void MainWindow::ShowInterfaceTicks() {
+    mnuPort->setChecked(env_.ctx.AppSettings.Interface == InterfaceParallel);
+    mnuUsb->setChecked(env_.ctx.AppSettings.Interface == InterfaceUsb);
+}
+
+void MainWindow::setDevice(int model) {
+    mnu27120->setChecked(false);
+    mnu27125->setChecked(false);
+    if (model == 27125) {
+        mnu27125->setChecked(true);
+    } else if (model == 27120) {
+        mnu27120->setChecked(true);
+    } else {
+        setDevice(27125);
+        return;
+    }
+    // Both models share the table; the accelerometer rows are stored again as the table builds them.
+    static constexpr std::array<const char*, 3> accel{"XACCL_OUT", "YACCL_OUT", "ZACCL_OUT"};
+    for (int k = 0; k < 3; ++k) {
+        RegisterEntry* row = env_.ctx.Table.Row(XACCL_OUT + k);
+        row->Label = accel[static_cast<size_t>(k)];
+        row->RegScale = scale::Accel();
+    }
+    fullScale_ = {{{400, -400}, {2, -2}, {800, -800}}};
+    for (int chart = 0; chart < 3; ++chart) {
+        const FullScale& fs = fullScale_[static_cast<size_t>(chart)];
+        charts_->SetAxisLabels(chart, fs.top, fs.bottom);
+        charts_->SetScale(chart, fs.top, fs.bottom);
+    }
+    FrameDataPLot->setTitle(QString("Data Plot      Device = Kyrin%1").arg(model));
+}
+
+void MainWindow::SETGYROSCALES() {
+    kyrin::SETGYROSCALES(env_.ctx);
+}
+
+bool MainWindow::Check_Interface() {
+    Context& ctx = env_.ctx;
+    Settings& settings = ctx.AppSettings;
+    if ((settings.Interface == InterfaceParallel && settings.PortAddress == 0) ||
+        (settings.Interface == InterfaceUsb && !ctx.Cards.CurrentCard.Present)) {
+        settings.Interface = 0;
+    }
+    bool usable = true;
+    if (settings.Interface == 0) {
+        env_.toolkit.MessageBox(NoInterfaceMessage);
+        usable = false;
+    }
+    ShowInterfaceTicks();
+    return usable;
+}
+
+void MainWindow::mnuPort_Click() {
+    if (!portDialog_) portDialog_ = std::make_unique<PortDialog>(env_, this);
+    env_.toolkit.ShowModal(*portDialog_);
+    if (env_.ctx.AppSettings.PortAddress != 0) {
+        env_.ctx.AppSettings.Interface = InterfaceParallel;
+        mnuPort->setChecked(true);
+        mnuUsb->setChecked(false);
+    } else {
+        ShowInterfaceTicks();  // a checkable item toggles itself when chosen; show the setting again
+    }
+}
+
+void MainWindow::mnuUsb_Click() {
+    if (!usbSelect_) usbSelect_ = std::make_unique<UsbSelectWindow>(env_, this);
+    env_.toolkit.ShowModal(*usbSelect_);
+    if (env_.ctx.Cards.CurrentCard.Present) {
+        env_.ctx.AppSettings.Interface = InterfaceUsb;
+    } else {
+        env_.ctx.AppSettings.Interface = 0;
+    }
+    ShowInterfaceTicks();
+}
+
+void MainWindow::MnuCal_Click() {
+    if (Check_Interface()) OpenToolWindow(ToolWindow::Calibration);
+}
+
+void MainWindow::MnuExit_Click() {
+    close();
+}
+
+void MainWindow::SetToolWindow(ToolWindow which, std::function<void(QWidget&)> open) {
+    const bool enabled = static_cast<bool>(open);
+    toolWindows_[static_cast<size_t>(which)] = std::move(open);
+    switch (which) {
+        case ToolWindow::Calibration:
+            MnuCal->setEnabled(enabled);
+            break;
+        case ToolWindow::Operation:
+            for (QAction* a : {mnuSampleRate, mnuRange, mnuFiltering, mnuAxuIO, mnuAxuDAC})
+                a->setEnabled(enabled);
+            break;
+        case ToolWindow::Alarms:
+            MnuAlarms->setEnabled(enabled);
+            break;
+        case ToolWindow::Datalog:
+            mnuDatalog->setEnabled(enabled);
+            break;
+        case ToolWindow::Registers:
+            mnuRegisters->setEnabled(enabled);
+            break;
+    }
+}
+
+void MainWindow::OpenToolWindow(ToolWindow which) {
+    if (const auto& open = toolWindows_[static_cast<size_t>(which)]) open(*this);
+}
+
+void MainWindow::Form_Unload() {
+    if (ended_) return;
+    // No settings or datalog file stays open between handlers, so there is nothing to close first.
+    env_.ctx.services.delay.DelayMs(250);
+    if (!WriteSettings(env_.ctx.AppSettings, settingsFile_)) {
+        env_.toolkit.MessageBox("The settings could not be saved to " + settingsFile_.string() + ".");
+    }
+    ended_ = true;
+    // Ends the program's event loop. Without a running loop (the load handler's messages, tests)
+    // there is nothing to end, and an exit request would stop the next loop at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+}  // namespace kyrin

@@ -1,0 +1,308 @@
+// frmForm1: construction and layout. The handlers live in main_load_window.cpp (load, device,
+// interface, menus, unload) and main_readout_window.cpp (readout, charts, status, self-test,
+// power-down).
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/chart_panel_widget.h"
+#include "app/readout.h"
+#include "app/status_register.h"
+#include "app/strip_chart.h"
+#include "link/port_dialog.h"
+#include "link/usb_select_window.h"
+
+namespace kyrin {
+
+namespace {
+
+QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QLineEdit* RightAlignedBox(const QString& name, const QString& text, QLabel* caption, QWidget* parent) {
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(name);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (caption) {
+        caption->setBuddy(box);
+        box->setAccessibleName(caption->text());
+    }
+    return box;
+}
+
+QLabel* BorderedLabel(const QString& name, const QString& text, Qt::Alignment align, QWidget* parent) {
+    QLabel* label = Label(name, text, parent);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setAlignment(align);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QAction* MenuItem(QMenu* menu, const char* name, const char* caption, bool checkable = false) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setCheckable(checkable);
+    return action;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppEnvironment& env, std::filesystem::path settingsFile)
+    : QMainWindow(nullptr), env_(env), settingsFile_(std::move(settingsFile)) {
+    setObjectName("frmForm1");
+    setWindowTitle("Telvane Evaluation Software");
+    BuildMenus();
+
+    auto* central = new QWidget(this);
+    auto* columns = new QHBoxLayout(central);
+    columns->setContentsMargins(6, 6, 6, 6);
+    auto* left = new QVBoxLayout;
+    left->addWidget(BuildReadoutFrame());
+    left->addWidget(BuildStatusFrame());
+    left->addStretch();
+    columns->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    FrameDataPLot = new QGroupBox("Data Plot", central);
+    FrameDataPLot->setObjectName("FrameDataPLot");
+    auto* plotLayout = new QVBoxLayout(FrameDataPLot);
+    plotLayout->setContentsMargins(2, 2, 2, 2);
+    charts_ = new ChartPanel(DecimalSeparator(), FrameDataPLot);
+    plotLayout->addWidget(charts_);
+    right->addWidget(FrameDataPLot);
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(BuildSelfTestFrame());
+    lower->addWidget(BuildPowerDownFrame());
+    lower->addStretch();
+    right->addLayout(lower);
+    right->addStretch();
+    columns->addLayout(right);
+    setCentralWidget(central);
+
+    ConnectHandlers();
+
+    // Opens centred on the screen; placed now so windows shown during the load handler can
+    // take this window's position.
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* interface = bar->addMenu("Interface");
+    interface->setObjectName("mnuInterface");
+    mnuPort = MenuItem(interface, "mnuPort", "Parallel", true);
+    mnuUsb = MenuItem(interface, "mnuUsb", "Usb", true);
+
+    QMenu* device = bar->addMenu("Device");
+    device->setObjectName("mnuDevice");
+    mnu27120 = MenuItem(device, "mnu27120", "Kyrin27120", true);
+    mnu27125 = MenuItem(device, "mnu27125", "Kyrin27125", true);
+
+    QMenu* configuration = bar->addMenu("Configuration");
+    configuration->setObjectName("mnuConfiguration");
+    MnuCal = MenuItem(configuration, "MnuCal", "Calibration");
+    QMenu* operation = configuration->addMenu("Operation");
+    operation->setObjectName("mnuOperation");
+    mnuSampleRate = MenuItem(operation, "mnuSampleRate", "Sample Rate");
+    mnuRange = MenuItem(operation, "mnuRange", "Range");
+    mnuFiltering = MenuItem(operation, "mnuFiltering", "Filtering");
+    mnuAxuIO = MenuItem(operation, "mnuAxuIO", "Auxilliary I/O");
+    mnuAxuDAC = MenuItem(operation, "mnuAxuDAC", "Auxilliary DAC");
+    MnuAlarms = MenuItem(configuration, "MnuAlarms", "Alarms");
+
+    mnuDatalog = bar->addAction("Datalog");
+    mnuDatalog->setObjectName("mnuDatalog");
+    mnuRegisters = bar->addAction("Registers");
+    mnuRegisters->setObjectName("mnuRegisters");
+    MnuExit = bar->addAction("Exit");
+    MnuExit->setObjectName("MnuExit");
+
+    // The tool windows are opened through SetToolWindow; until one is set its items stay disabled.
+    for (QAction* a : {MnuCal, mnuSampleRate, mnuRange, mnuFiltering, mnuAxuIO, mnuAxuDAC, MnuAlarms,
+                       mnuDatalog, mnuRegisters}) {
+        a->setEnabled(false);
+    }
+}
+
+QGroupBox* MainWindow::BuildReadoutFrame() {
+    frameDataReg = new QGroupBox("Output  Registers");
+    frameDataReg->setObjectName("frameDataReg");
+    auto* grid = new QGridLayout(frameDataReg);
+    grid->setVerticalSpacing(3);
+    grid->addWidget(Label("lblGraph", "Graph", frameDataReg), 0, 2, 1, 2, Qt::AlignCenter);
+    for (const ReadoutRowSpec& spec : ReadoutRows()) {
+        const auto i = static_cast<size_t>(spec.row);
+        lblReadReg[i] = Label(spec.captionLabel, spec.caption, frameDataReg);
+        txtReadReg[i] =
+            RightAlignedBox(QString("txtReadReg(%1)").arg(spec.row), "", lblReadReg[i], frameDataReg);
+        txtReadReg[i]->setReadOnly(true);
+        txtReadReg[i]->setFixedWidth(80);
+        grid->addWidget(lblReadReg[i], spec.row, 0);
+        grid->addWidget(txtReadReg[i], spec.row, 1);
+        if (spec.hasTrace) {
+            ckG[i] = new QCheckBox(frameDataReg);
+            ckG[i]->setObjectName(QString("ckG(%1)").arg(spec.row));
+            ckG[i]->setAccessibleName(QString("Graph %1").arg(spec.caption));
+            Shape[i] = new QFrame(frameDataReg);
+            Shape[i]->setObjectName(QString("Shape(%1)").arg(spec.row));
+            Shape[i]->setFixedSize(12, 12);
+            Shape[i]->setFrameShape(QFrame::Box);
+            Shape[i]->setAutoFillBackground(true);
+            QPalette p = Shape[i]->palette();
+            const Rgb c = SwatchColour(spec.row);
+            p.setColor(QPalette::Window, QColor(c.r, c.g, c.b));
+            Shape[i]->setPalette(p);
+            QSizePolicy keep = Shape[i]->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            Shape[i]->setSizePolicy(keep);
+            grid->addWidget(ckG[i], spec.row, 2);
+            grid->addWidget(Shape[i], spec.row, 3);
+        }
+    }
+    int row = ReadoutRowCount + 1;
+    ckLoop = new QCheckBox("Loop", frameDataReg);
+    ckLoop->setObjectName("ckLoop");
+    grid->addWidget(ckLoop, row++, 0);
+    QLabel* delayCaption = Label("lblLoopDelay", "Loop Delay msec", frameDataReg);
+    txtLoopDelay = RightAlignedBox("txtLoopDelay", "0", delayCaption, frameDataReg);
+    txtLoopDelay->setFixedWidth(80);
+    grid->addWidget(delayCaption, row, 0);
+    grid->addWidget(txtLoopDelay, row++, 1);
+    cmdReadData = new QPushButton("Read", frameDataReg);
+    cmdReadData->setObjectName("cmdReadData");
+    cmdReadData->setToolTip("Read the Output Registers");
+    grid->addWidget(cmdReadData, row, 0, 1, 4);
+    return frameDataReg;
+}
+
+QGroupBox* MainWindow::BuildStatusFrame() {
+    FrmStatus = new QGroupBox("Status Register");
+    FrmStatus->setObjectName("FrmStatus");
+    auto* grid = new QGridLayout(FrmStatus);
+    grid->setVerticalSpacing(3);
+    CmdUpdateStatus = new QPushButton("Read Status", FrmStatus);
+    CmdUpdateStatus->setObjectName("CmdUpdateStatus");
+    CmdUpdateStatus->setToolTip("Display the Status Register");
+    lblStatus = BorderedLabel("lblStatus", "Label24", Qt::AlignCenter, FrmStatus);
+    lblStatus->setAccessibleName("Status Register");
+    grid->addWidget(CmdUpdateStatus, 0, 0);
+    grid->addWidget(lblStatus, 0, 1);
+    for (size_t k = 0; k < StatusFlags().size(); ++k) {
+        const StatusFlagSpec& f = StatusFlags()[k];
+        QLabel* caption = Label(f.captionLabel, f.caption, FrmStatus);
+        statusFlag[k] = BorderedLabel(f.flagLabel, "OK", Qt::AlignCenter, FrmStatus);
+        statusFlag[k]->setAccessibleName(f.caption);
+        statusFlag[k]->setMinimumWidth(60);
+        grid->addWidget(caption, static_cast<int>(k) + 1, 0);
+        grid->addWidget(statusFlag[k], static_cast<int>(k) + 1, 1);
+    }
+    return FrmStatus;
+}
+
+QGroupBox* MainWindow::BuildSelfTestFrame() {
+    frameSelfTest = new QGroupBox("Self Test");
+    frameSelfTest->setObjectName("frameSelfTest");
+    auto* layout = new QHBoxLayout(frameSelfTest);
+    layout->addWidget(Label("lblSelfTest", "Self-Test", frameSelfTest));
+    optSTON = new QRadioButton("ON", frameSelfTest);
+    optSTON->setObjectName("optSTON");
+    optSTOFF = new QRadioButton("OFF", frameSelfTest);
+    optSTOFF->setObjectName("optSTOFF");
+    optSTOFF->setChecked(true);
+    layout->addWidget(optSTON);
+    layout->addWidget(optSTOFF);
+    return frameSelfTest;
+}
+
+QGroupBox* MainWindow::BuildPowerDownFrame() {
+    framePowerdown = new QGroupBox("Powerdown");
+    framePowerdown->setObjectName("framePowerdown");
+    framePowerdown->setToolTip("Set the Powerdown");
+    auto* grid = new QGridLayout(framePowerdown);
+    QLabel* set = Label("lblPDSet", "Set", framePowerdown);
+    txtPowerDown = RightAlignedBox("txtPowerDown", "", set, framePowerdown);
+    txtPowerDown->setAccessibleName("Powerdown Set sec");
+    txtPowerDown->setFixedWidth(60);
+    cmdPowerDown = new QPushButton("Run", framePowerdown);
+    cmdPowerDown->setObjectName("cmdPowerDown");
+    QLabel* elapsed = Label("lblPDElapsedCaption", "Elapsed", framePowerdown);
+    lblPDElapsed =
+        BorderedLabel("lblPDElapsed", "PDElapsed", Qt::AlignRight | Qt::AlignVCenter, framePowerdown);
+    lblPDElapsed->setAccessibleName("Elapsed sec");
+    lblPDElapsed->setFixedWidth(60);
+    grid->addWidget(set, 0, 0);
+    grid->addWidget(txtPowerDown, 0, 1);
+    grid->addWidget(Label("lblPDSetUnit", "sec", framePowerdown), 0, 2);
+    grid->addWidget(cmdPowerDown, 0, 3);
+    grid->addWidget(elapsed, 1, 0);
+    grid->addWidget(lblPDElapsed, 1, 1);
+    grid->addWidget(Label("lblPDElapsedUnit", "sec", framePowerdown), 1, 2);
+    return framePowerdown;
+}
+
+void MainWindow::ConnectHandlers() {
+    connect(mnuPort, &QAction::triggered, this, [this] { mnuPort_Click(); });
+    connect(mnuUsb, &QAction::triggered, this, [this] { mnuUsb_Click(); });
+    connect(mnu27120, &QAction::triggered, this, [this] { setDevice(27120); });
+    connect(mnu27125, &QAction::triggered, this, [this] { setDevice(27125); });
+    connect(MnuCal, &QAction::triggered, this, [this] { MnuCal_Click(); });
+    for (QAction* a : {mnuSampleRate, mnuRange, mnuFiltering, mnuAxuIO, mnuAxuDAC}) {
+        connect(a, &QAction::triggered, this, [this] { OpenToolWindow(ToolWindow::Operation); });
+    }
+    connect(MnuAlarms, &QAction::triggered, this, [this] { OpenToolWindow(ToolWindow::Alarms); });
+    connect(mnuDatalog, &QAction::triggered, this, [this] { OpenToolWindow(ToolWindow::Datalog); });
+    connect(mnuRegisters, &QAction::triggered, this, [this] { OpenToolWindow(ToolWindow::Registers); });
+    connect(MnuExit, &QAction::triggered, this, [this] { MnuExit_Click(); });
+
+    connect(cmdReadData, &QPushButton::clicked, this, [this] { cmdReadData_Click(); });
+    // Check boxes and text boxes raise their handlers on program changes too.
+    connect(ckLoop, &QCheckBox::toggled, this, [this] { ckLoop_Click(); });
+    connect(txtLoopDelay, &QLineEdit::textChanged, this, [this] { txtLoopDelay_Change(); });
+    for (int i = 2; i <= 10; ++i) {
+        connect(ckG[static_cast<size_t>(i)], &QCheckBox::toggled, this, [this, i] { ckG_Click(i); });
+    }
+    connect(CmdUpdateStatus, &QPushButton::clicked, this, [this] { CmdUpdateStatus_Click(); });
+    connect(optSTON, &QRadioButton::clicked, this, [this] { optSTON_Click(); });
+    connect(optSTOFF, &QRadioButton::clicked, this, [this] { optSTOFF_Click(); });
+    connect(txtPowerDown, &QLineEdit::textChanged, this, [this] { txtPowerDown_Change(); });
+    connect(cmdPowerDown, &QPushButton::clicked, this, [this] { cmdPowerDown_Click(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!ended_) Form_Unload();
+    event->accept();
+}
+
+char MainWindow::DecimalSeparator() const {
+    return env_.ctx.services.locale.DecimalSeparator();
+}
+
+bool MainWindow::NoInterface() const {
+    const int16_t i = env_.ctx.AppSettings.Interface;
+    return i != InterfaceParallel && i != InterfaceUsb;
+}
+
+}  // namespace kyrin

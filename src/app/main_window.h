@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QColor>
+#include <QMainWindow>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "app/app_environment.h"
+#include "app/settings.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kyrin {
+
+class ChartPanel;
+class PortDialog;
+class UsbSelectWindow;
+
+/// The tool windows the Configuration menu and the menu bar open.
+enum class ToolWindow { Calibration, Operation, Alarms, Datalog, Registers };
+
+/// frmForm1, the main window: output-register readout and loop, three strip charts, status
+/// register, self-test and power-down; the menus choose the adapter and the device model and
+/// open the tool windows; closing it saves the settings and ends the program.
+///
+/// The handlers keep their window-layer names. Long activities (the readout loop, the
+/// power-down wait) run inside their click handler and let events run through
+/// Toolkit::DoEvents at fixed points; the caption of cmdReadData is the loop's run flag.
+class MainWindow : public QMainWindow {
+  public:
+    /// Builds the window with its design captions; nothing touches the sensor until Form_Load.
+    /// `settingsFile` is where the unload handler writes the settings.
+    explicit MainWindow(AppEnvironment& env, std::filesystem::path settingsFile = SettingsFileName);
+    ~MainWindow() override;
+
+    /// The load handler: family name, adapter, device model, title, first status read,
+    /// control shadows, gyroscope scales, one readout pass and the temperature check. Call
+    /// once, before the window is first shown.
+    void Form_Load();
+    /// The unload handler (close box and "Exit"): pause 250 ms, write the settings, end.
+    void Form_Unload();
+    /// True once the unload handler has run; running activities stop at their next check.
+    bool Ended() const { return ended_; }
+
+    void setDevice(int model);
+    void SETGYROSCALES();
+    /// False (after the message) when no usable interface is chosen; corrects Interface and the ticks.
+    bool Check_Interface();
+
+    // Readout and loop.
+    void cmdReadData_Click();
+    void ReadData();
+    void ckLoop_Click();
+    void txtLoopDelay_Change();
+    void CheckTemperature();
+
+    // Charts.
+    void PlotDataPoints1(std::span<const float> samples, float top, float bottom);
+    void PlotDataPoints2(std::span<const float> samples, float top, float bottom);
+    void PlotDataPoints3(std::span<const float> samples, float top, float bottom);
+    void ckG_Click(int index);
+
+    // Status, self-test, power-down.
+    void CmdUpdateStatus_Click();
+    void optSTON_Click();
+    void optSTOFF_Click();
+    void txtPowerDown_Change();
+    void cmdPowerDown_Click();
+
+    // Menus.
+    void mnuPort_Click();
+    void mnuUsb_Click();
+    void MnuCal_Click();
+    void MnuExit_Click();
+    /// Makes the menu items of `which` open a tool window through `open` (enabling them);
+    /// until then they are disabled.
+    void SetToolWindow(ToolWindow which, std::function<void(QWidget& owner)> open);
+
+    ChartPanel& Charts() { return *charts_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    struct FullScale {
+        float top;
+        float bottom;
+    };
+
+    void BuildMenus();
+    QGroupBox* BuildReadoutFrame();
+    QGroupBox* BuildStatusFrame();
+    QGroupBox* BuildSelfTestFrame();
+    QGroupBox* BuildPowerDownFrame();
+    void ConnectHandlers();
+
+    void PrepareInterface();
+    void ShowInterfaceTicks();
+    void OpenToolWindow(ToolWindow which);
+    /// One readout pass; in the loop the events run once between the reads and the drawing.
+    /// False when the program ended meanwhile.
+    bool ReadPass(bool inLoop);
+    bool NoInterface() const;
+    char DecimalSeparator() const;
+
+    AppEnvironment& env_;
+    std::filesystem::path settingsFile_;
+    bool ended_ = false;
+    bool loaded_ = false;
+
+    std::array<FullScale, 3> fullScale_{{{400, -400}, {2, -2}, {800, -800}}};
+    std::array<QColor, 13> TraceColor;
+    std::array<std::function<void(QWidget&)>, 5> toolWindows_;
+
+    std::unique_ptr<PortDialog> portDialog_;
+    std::unique_ptr<UsbSelectWindow> usbSelect_;
+
+  public:
+    // Controls, named as in the window design (objectName is the same).
+    QAction* mnuPort = nullptr;
+    QAction* mnuUsb = nullptr;
+    QAction* mnu27120 = nullptr;
+    QAction* mnu27125 = nullptr;
+    QAction* MnuCal = nullptr;
+    QAction* mnuSampleRate = nullptr;
+    QAction* mnuRange = nullptr;
+    QAction* mnuFiltering = nullptr;
+    QAction* mnuAxuIO = nullptr;
+    QAction* mnuAxuDAC = nullptr;
+    QAction* MnuAlarms = nullptr;
+    QAction* mnuDatalog = nullptr;
+    QAction* mnuRegisters = nullptr;
+    QAction* MnuExit = nullptr;
+
+    QGroupBox* frameDataReg = nullptr;
+    std::array<QLabel*, 13> lblReadReg{};  // caption labels of rows 1..12
+    std::array<QLineEdit*, 13> txtReadReg{};
+    std::array<QCheckBox*, 11> ckG{};  // rows 2..10
+    std::array<QFrame*, 11> Shape{};
+    QCheckBox* ckLoop = nullptr;
+    QLineEdit* txtLoopDelay = nullptr;
+    QPushButton* cmdReadData = nullptr;
+
+    QGroupBox* FrmStatus = nullptr;
+    QPushButton* CmdUpdateStatus = nullptr;
+    QLabel* lblStatus = nullptr;
+    std::array<QLabel*, 6> statusFlag{};  // lblLowSupplyFlag .. lblAlarm2SetFlag
+
+    QGroupBox* FrameDataPLot = nullptr;
+    ChartPanel* charts_ = nullptr;
+
+    QGroupBox* frameSelfTest = nullptr;
+    QRadioButton* optSTON = nullptr;
+    QRadioButton* optSTOFF = nullptr;
+
+    QGroupBox* framePowerdown = nullptr;
+    QLineEdit* txtPowerDown = nullptr;
+    QPushButton* cmdPowerDown = nullptr;
+    QLabel* lblPDElapsed = nullptr;
+};
+
+}  // namespace kyrin

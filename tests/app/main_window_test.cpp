@@ -1,0 +1,484 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+#include <filesystem>
+
+#include "app/chart_panel_widget.h"
+#include "link/port_driver_setup.h"
+#include "support/qt_test_environment.h"
+#include "support/register_bank_port_io.h"
+
+namespace kyrin {
+namespace {
+
+const QColor Red(255, 0, 0);
+const QColor Green(0, 255, 0);
+const QColor White(255, 255, 255);
+
+// A main window over a bank of register words on the parallel port, on virtual time.
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() : t(&port) {
+        t.ctx.AppSettings.Interface = InterfaceParallel;
+        t.ctx.AppSettings.PortAddress = 0x378;
+        t.ctx.AppSettings.Device = 27125;
+        settingsFile =
+            std::filesystem::path(::testing::TempDir()) /
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".cfg");
+        std::filesystem::remove(settingsFile);
+        SetScaled(SUPPLY_OUT, 5.0);
+        SetScaled(ZACCL_OUT, 1.0);
+        SetScaled(TEMP_OUT, 25.0);
+        SetWord(SENS_AVG, 0x0402);
+    }
+
+    // The register word that reads back as `value` in row `row`.
+    void SetScaled(int16_t row, double value) {
+        const RegisterEntry& r = *t.ctx.Table.Row(row);
+        const auto code = static_cast<int32_t>(std::lround((value - r.RegOffset) / r.RegScale));
+        port.SetWord(r.BaseAddr, static_cast<uint16_t>(code & ((1 << r.ReadLen) - 1)));
+    }
+    void SetWord(int16_t row, uint16_t word) { port.SetWord(t.ctx.Table.Row(row)->BaseAddr, word); }
+
+    MainWindow& Load() {
+        window = std::make_unique<MainWindow>(t.env, settingsFile);
+        window->Form_Load();
+        return *window;
+    }
+
+    std::string Caption() const { return window->cmdReadData->text().toStdString(); }
+    int Position() const { return window->Charts().Sweep(0).Position(); }
+    QColor Base(QLineEdit* box) const { return box->palette().color(QPalette::Base); }
+    // The (address, byte) pairs written since `from`.
+    std::vector<std::pair<int, uint8_t>> WritesSince(size_t from) const {
+        return {port.writes.begin() + static_cast<std::ptrdiff_t>(from), port.writes.end()};
+    }
+
+    test::RegisterBankPortIo port;
+    test::TestEnvironment t;
+    std::filesystem::path settingsFile;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, LoadReadsOncePlausiblyAndLeavesTheLoopTicked) {
+    MainWindow& w = Load();
+    EXPECT_EQ(w.windowTitle().toStdString(), "Telvane - Kyrin 27125 Evaluation Software - Rev 3");
+    EXPECT_EQ(w.txtReadReg[1]->text(), "5.00");
+    EXPECT_EQ(w.txtReadReg[7]->text(), "1.00");
+    EXPECT_EQ(w.txtReadReg[11]->text(), "25.00");
+    EXPECT_TRUE(w.ckLoop->isChecked());
+    EXPECT_EQ(Caption(), "Read");
+    EXPECT_EQ(w.txtLoopDelay->text(), "5");
+    EXPECT_EQ(w.txtPowerDown->text(), "0");
+    EXPECT_EQ(w.lblPDElapsed->text(), "0.0");
+    EXPECT_EQ(w.lblStatus->text(), "0x0000");
+    EXPECT_TRUE(w.mnuPort->isChecked());
+    EXPECT_FALSE(w.mnuUsb->isChecked());
+    EXPECT_EQ(Position(), 1);
+    EXPECT_TRUE(t.toolkit.Texts().empty());
+    // Trace defaults: 2, 4, 6, 7, 8, 10 ticked with their swatches.
+    for (int i = 2; i <= 10; ++i) {
+        const bool on = i == 2 || i == 4 || i == 6 || i == 7 || i == 8 || i == 10;
+        EXPECT_EQ(w.ckG[static_cast<size_t>(i)]->isChecked(), on) << i;
+        EXPECT_EQ(w.Shape[static_cast<size_t>(i)]->isVisibleTo(&w), on) << i;
+    }
+    for (const char* name : {"lblCurVal1", "lblCurSam1", "lblCurVal3", "LbLcurSam3"}) {
+        EXPECT_EQ(w.findChild<QLabel*>(name)->text(), "0") << name;
+    }
+}
+
+TEST_F(MainWindowTest, OnePassWithLoopUnticked) {
+    MainWindow& w = Load();
+    w.ckLoop->setChecked(false);
+    const int frames = port.readFrames;
+    SetScaled(XGYRO_OUT, 12.5);
+    w.cmdReadData->click();
+    EXPECT_EQ(port.readFrames - frames, 2 * 13);  // twelve outputs and the status register, two frames each
+    EXPECT_EQ(w.txtReadReg[2]->text(), "12.50");
+    EXPECT_EQ(Caption(), "Read");
+    EXPECT_EQ(Position(), 2);
+    EXPECT_EQ(w.Charts().Sweep(2).Position(), 2);
+    EXPECT_EQ(t.toolkit.Passes(), 2);  // one at load, one for this click
+}
+
+TEST_F(MainWindowTest, SecondPressInsideTheLoopStopsItAfterTheCycle) {
+    MainWindow& w = Load();
+    t.toolkit.ResetPasses();
+    // Pass 1 is the click's own; passes 2, 3, ... fall between the reads and the drawing of each cycle.
+    t.toolkit.OnDoEvents(3, [&] {
+        EXPECT_EQ(Caption(), "STOP");
+        w.cmdReadData->click();
+        EXPECT_EQ(Caption(), "Read");
+    });
+    w.cmdReadData->click();
+    EXPECT_EQ(Caption(), "Read");
+    EXPECT_EQ(Position(), 1 + 2);  // the cycle of the second press was finished
+    EXPECT_EQ(t.toolkit.Passes(), 4);
+}
+
+TEST_F(MainWindowTest, UntickingLoopStopsItAndTickingAgainDoesNotRestart) {
+    MainWindow& w = Load();
+    t.toolkit.ResetPasses();
+    t.toolkit.OnDoEvents(4, [&] { w.ckLoop->click(); });
+    t.toolkit.OnDoEvents(5, [&] { ADD_FAILURE() << "the loop went on"; });
+    w.cmdReadData->click();
+    EXPECT_EQ(Caption(), "Read");
+    EXPECT_EQ(Position(), 1 + 3);
+    w.ckLoop->click();
+    EXPECT_EQ(Caption(), "Read");
+    EXPECT_EQ(Position(), 4);
+}
+
+TEST_F(MainWindowTest, LoopPausesByTheLoopDelayOfEachCycle) {
+    MainWindow& w = Load();
+    w.txtLoopDelay->setText("40");
+    t.toolkit.ResetPasses();
+    double before = 0;
+    t.toolkit.OnDoEvents(2, [&] { before = t.delay.TotalMs(); });
+    t.toolkit.OnDoEvents(3, [&] {
+        // Between two cycles: 40 ms of pause and the frames' own 0.1 ms pauses (13 reads of two frames).
+        EXPECT_NEAR(t.delay.TotalMs() - before, 40 + 26 * 0.1, 1e-6);
+        w.txtLoopDelay->setText("");  // applies to the next pause
+        before = t.delay.TotalMs();
+    });
+    t.toolkit.OnDoEvents(4, [&] {
+        EXPECT_NEAR(t.delay.TotalMs() - before, 26 * 0.1, 1e-6);
+        w.cmdReadData->click();
+    });
+    w.cmdReadData->click();
+    EXPECT_EQ(w.txtLoopDelay->text(), "0");
+}
+
+TEST_F(MainWindowTest, SupplyBoxColourAroundTheLowLimit) {
+    MainWindow& w = Load();
+    w.ckLoop->setChecked(false);
+    EXPECT_EQ(Base(w.txtReadReg[1]), White);
+    struct Step {
+        int code;
+        const char* shown;
+        QColor colour;
+    };
+    for (const Step& s : {Step{1071, "2.59", Red}, Step{1075, "2.60", Red}, Step{1080, "2.61", White},
+                          Step{1076, "2.60", White}, Step{1071, "2.59", Red}}) {
+        SCOPED_TRACE(s.shown);
+        SetWord(SUPPLY_OUT, static_cast<uint16_t>(s.code));
+        w.cmdReadData->click();
+        EXPECT_EQ(w.txtReadReg[1]->text(), s.shown);
+        EXPECT_EQ(Base(w.txtReadReg[1]), s.colour);
+    }
+}
+
+TEST_F(MainWindowTest, LoopDelayEntriesAreCorrectedAsTyped) {
+    MainWindow& w = Load();
+    for (const auto& [typed, shown] : std::vector<std::pair<QString, QString>>{
+             {"2000", "1000"}, {"-3", "0"}, {"abc", "0"}, {"", "0"}, {"250", "250"}}) {
+        w.txtLoopDelay->setText(typed);
+        EXPECT_EQ(w.txtLoopDelay->text(), shown) << typed.toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, TemperatureMessagesAtLoad) {
+    struct Case {
+        double temperature;
+        std::vector<std::string> messages;
+    };
+    for (const Case& c :
+         {Case{700, {"Temperature > 600'C,  Check Dut Connections / Power"}},
+          Case{-150, {"Temperature < -99'C,  Check Dut Connections / Power"}}, Case{25, {}}}) {
+        SCOPED_TRACE(c.temperature);
+        t.toolkit.ClearMessages();
+        t.ctx.Table.Row(TEMP_OUT)->RegScale = 0.5f;  // 700 degC lies beyond the real scale
+        SetScaled(TEMP_OUT, c.temperature);
+        Load();
+        EXPECT_EQ(t.toolkit.Texts(), c.messages);
+        for (const auto& m : t.toolkit.Messages()) EXPECT_EQ(m.title, std::optional<std::string>(""));
+    }
+}
+
+TEST_F(MainWindowTest, StatusFlags) {
+    MainWindow& w = Load();
+    struct Case {
+        uint16_t word;
+        const char* hex;
+        std::array<bool, 6> alarm;
+    };
+    for (const Case& c :
+         {Case{0x0000, "0x0000", {}}, Case{0x0301, "0x0301", {true, false, false, false, true, true}},
+          Case{0x00F0, "0x00F0", {}}}) {
+        SCOPED_TRACE(c.hex);
+        SetWord(STATUS, c.word);
+        w.CmdUpdateStatus->click();
+        EXPECT_EQ(w.lblStatus->text(), c.hex);
+        for (size_t k = 0; k < 6; ++k) {
+            EXPECT_EQ(w.statusFlag[k]->text(), c.alarm[k] ? "Alarm" : "OK") << k;
+            EXPECT_EQ(w.statusFlag[k]->palette().color(QPalette::Window), c.alarm[k] ? Red : Green) << k;
+        }
+    }
+}
+
+TEST_F(MainWindowTest, SelfTestWritesTheShadow) {
+    SetWord(MSC_CTRL, 0x0006);
+    MainWindow& w = Load();
+    EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0x0006);
+    const int msc = t.ctx.Table.Row(MSC_CTRL)->BaseAddr;
+    size_t from = port.writes.size();
+    w.optSTON->click();
+    EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{msc + 1, 0x01}, {msc, 0x06}}));
+    from = port.writes.size();
+    w.optSTOFF->click();
+    EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{msc + 1, 0x00}, {msc, 0x06}}));
+
+    t.ctx.Shadows.MscCtrlShadow = 0x0506;
+    w.optSTOFF->click();
+    EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0x0006);
+}
+
+TEST_F(MainWindowTest, PowerDownWritesTheCountAndCountsTheSeconds) {
+    MainWindow& w = Load();
+    const int slp = t.ctx.Table.Row(SLP_CNT)->BaseAddr;
+    t.toolkit.OnEveryDoEvents([&](int) { t.clock.Advance(0.2); });
+
+    w.txtPowerDown->setText("3.3");
+    size_t from = port.writes.size();
+    w.cmdPowerDown->click();
+    EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{slp + 1, 0}, {slp, 6}}));
+    EXPECT_EQ(w.lblPDElapsed->text(), "3.2");
+
+    w.txtPowerDown->setText("200");
+    EXPECT_EQ(w.txtPowerDown->text(), "127.5");
+    from = port.writes.size();
+    w.cmdPowerDown->click();
+    EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{slp + 1, 0}, {slp, 255}}));
+
+    for (const char* bad : {"abc", "-1"}) {
+        w.txtPowerDown->setText(bad);
+        EXPECT_EQ(w.txtPowerDown->text(), "0.0") << bad;
+    }
+
+    w.txtPowerDown->setText("0");
+    from = port.writes.size();
+    const int passes = t.toolkit.Passes();
+    const double waited = t.delay.TotalMs();
+    w.cmdPowerDown->click();
+    EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{slp + 1, 0}, {slp, 0}}));
+    EXPECT_EQ(t.toolkit.Passes(), passes);  // no wait
+    EXPECT_GE(t.delay.TotalMs() - waited, 200.0);
+}
+
+TEST_F(MainWindowTest, GyroScalesFollowTheRangeCode) {
+    struct Case {
+        uint16_t sensAvg;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0x0402, "50.00"}, Case{0x0202, "25.00"}, Case{0x0102, "12.50"},
+                          Case{0x0002, "0.00"}, Case{0x0702, "0.00"}}) {
+        SCOPED_TRACE(c.shown);
+        SetWord(SENS_AVG, c.sensAvg);
+        SetWord(XGYRO_OUT, 1000);
+        Load();
+        EXPECT_EQ(window->txtReadReg[2]->text(), c.shown);
+    }
+}
+
+TEST_F(MainWindowTest, LoadWithoutInterfaceTouchesNothing) {
+    for (int16_t address : {0, 0x378}) {
+        t.ctx.AppSettings.Interface =
+            address ? 0 : InterfaceParallel;  // a parallel port without address is none
+        t.ctx.AppSettings.PortAddress = address;
+        t.toolkit.ClearMessages();
+        MainWindow& w = Load();
+        EXPECT_EQ(t.toolkit.Texts(),
+                  std::vector<std::string>{"Please select an interface before taking data"});
+        EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+        EXPECT_EQ(port.readFrames, 0);
+        EXPECT_FALSE(w.ckLoop->isChecked());
+        EXPECT_EQ(w.lblStatus->text(), "Label24");
+        EXPECT_EQ(w.lblPDElapsed->text(), "PDElapsed");
+        EXPECT_FALSE(w.mnuPort->isChecked());
+        EXPECT_FALSE(w.mnuUsb->isChecked());
+        w.cmdReadData->click();  // does nothing, says nothing
+        EXPECT_EQ(port.readFrames, 0);
+        EXPECT_EQ(t.toolkit.Texts().size(), 1u);
+    }
+}
+
+TEST_F(MainWindowTest, LoadOnTheGuardedFamilyRunsTheDriverSetUp) {
+    t.system.platformId = 2;
+    t.system.version = 5.1;
+    t.registry.SetNumber(GiveIoServiceKey, GiveIoStartValue, 2);  // already installed
+    MainWindow& w = Load();
+    EXPECT_EQ(t.ctx.OsName, "WinXP");
+    EXPECT_TRUE(t.ctx.GiveIoDone);
+    EXPECT_EQ(t.portAccess.requests, 1);
+    EXPECT_TRUE(w.mnuPort->isChecked());
+    EXPECT_EQ(w.txtReadReg[1]->text(), "5.00");
+}
+
+TEST_F(MainWindowTest, LoadWithUsbAndNoCardOpensTheSelectionAndGoesOn) {
+    t.ctx.AppSettings.Interface = InterfaceUsb;
+    MainWindow& w = Load();
+    EXPECT_EQ(t.toolkit.ModalShows(), 1);
+    EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceUsb);
+    EXPECT_TRUE(w.mnuUsb->isChecked());
+    EXPECT_EQ(w.txtReadReg[1]->text(), "0.00");  // a link that is not ready reads 0
+    EXPECT_EQ(port.readFrames, 0);
+}
+
+TEST_F(MainWindowTest, UsbOnTheOldestFamilyIsWithdrawn) {
+    t.ctx.AppSettings.Interface = InterfaceUsb;
+    t.system.build = 1998;
+    MainWindow& w = Load();
+    EXPECT_EQ(t.toolkit.Texts(), std::vector<std::string>{"USB not available for Windows95"});
+    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_FALSE(w.mnuUsb->isVisible());
+    EXPECT_FALSE(w.mnuUsb->isChecked());
+    EXPECT_EQ(t.toolkit.ModalShows(), 0);
+    EXPECT_EQ(w.lblStatus->text(), "Label24");
+}
+
+TEST_F(MainWindowTest, CalibrationNeedsAUsableInterface) {
+    MainWindow& w = Load();
+    int opened = 0;
+    w.SetToolWindow(ToolWindow::Calibration, [&](QWidget&) { ++opened; });
+    EXPECT_TRUE(w.MnuCal->isEnabled());
+    w.MnuCal->trigger();
+    EXPECT_EQ(opened, 1);
+
+    t.ctx.AppSettings.PortAddress = 0;
+    w.MnuCal->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_EQ(t.toolkit.Texts(), std::vector<std::string>{"Please select an interface first"});
+    EXPECT_FALSE(w.mnuPort->isChecked());
+    EXPECT_FALSE(w.mnuUsb->isChecked());
+}
+
+TEST_F(MainWindowTest, ToolWindowItemsAreDisabledUntilTheirWindowsArrive) {
+    MainWindow& w = Load();
+    for (const char* name : {"MnuCal", "mnuSampleRate", "mnuRange", "mnuFiltering", "mnuAxuIO", "mnuAxuDAC",
+                             "MnuAlarms", "mnuDatalog", "mnuRegisters"}) {
+        EXPECT_FALSE(w.findChild<QAction*>(name)->isEnabled()) << name;
+    }
+    int opened = 0;
+    w.SetToolWindow(ToolWindow::Operation, [&](QWidget& owner) {
+        EXPECT_EQ(&owner, &w);
+        ++opened;
+    });
+    w.mnuRange->trigger();
+    w.mnuAxuDAC->trigger();
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(MainWindowTest, InterfaceMenuFollowsTheAdapterWindows) {
+    MainWindow& w = Load();
+    // Closing the USB selection without a ready card leaves no interface, even after the parallel port.
+    w.mnuUsb->trigger();
+    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_FALSE(w.mnuPort->isChecked());
+    EXPECT_FALSE(w.mnuUsb->isChecked());
+    // Closing the port dialog with an address already set chooses the parallel port.
+    w.mnuPort->trigger();
+    EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceParallel);
+    EXPECT_TRUE(w.mnuPort->isChecked());
+    // Without an address nothing changes, not even the tick the item gave itself.
+    t.ctx.AppSettings.PortAddress = 0;
+    t.ctx.AppSettings.Interface = 0;
+    w.mnuPort->setChecked(false);
+    w.mnuPort->trigger();
+    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_FALSE(w.mnuPort->isChecked());
+}
+
+TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {
+    MainWindow& w = Load();
+    t.ctx.Table.Row(XACCL_OUT)->RegScale = 1;
+    t.ctx.Table.Row(YACCL_OUT)->Label = "changed";
+    struct Case {
+        int model;
+        bool tick27120;
+        const char* caption;
+    };
+    for (const Case& c : {Case{27120, true, "Data Plot      Device = Kyrin27120"},
+                          Case{0, false, "Data Plot      Device = Kyrin27125"},
+                          Case{27125, false, "Data Plot      Device = Kyrin27125"}}) {
+        SCOPED_TRACE(c.model);
+        w.setDevice(c.model);
+        EXPECT_EQ(w.mnu27120->isChecked(), c.tick27120);
+        EXPECT_EQ(w.mnu27125->isChecked(), !c.tick27120);
+        EXPECT_EQ(w.FrameDataPLot->title().toStdString(), c.caption);
+        EXPECT_EQ(t.ctx.Table.Row(XACCL_OUT)->RegScale, scale::Accel());
+        EXPECT_EQ(t.ctx.Table.Row(YACCL_OUT)->Label, "YACCL_OUT");
+        EXPECT_EQ(w.findChild<QLabel*>("lblpFS2")->text(), "2");
+        EXPECT_EQ(w.findChild<QLabel*>("LBLmidS3")->text(), "0");
+        EXPECT_EQ(w.findChild<QLabel*>("lblnFS1")->text(), "-400");
+    }
+}
+
+TEST_F(MainWindowTest, DeviceFromTheSettingsAtLoad) {
+    t.ctx.AppSettings.Device = 27120;
+    MainWindow& w = Load();
+    EXPECT_TRUE(w.mnu27120->isChecked());
+    EXPECT_TRUE(w.FrameDataPLot->title().endsWith("Kyrin27120"));
+}
+
+TEST_F(MainWindowTest, ClosingPausesWritesTheSettingsAndEnds) {
+    MainWindow& w = Load();
+    t.ctx.AppSettings.PortAddress = 0x278;
+    const double before = t.delay.TotalMs();
+    w.close();
+    EXPECT_TRUE(w.Ended());
+    EXPECT_GE(t.delay.TotalMs() - before, 250.0);
+    Settings saved;
+    ReadSettings(saved, settingsFile);
+    EXPECT_EQ(saved.Interface, InterfaceParallel);
+    EXPECT_EQ(saved.PortAddress, 0x278);
+    EXPECT_EQ(saved.Device, 27125);
+}
+
+TEST_F(MainWindowTest, ClosingDuringTheLoopEndsIt) {
+    MainWindow& w = Load();
+    t.toolkit.ResetPasses();
+    t.toolkit.OnDoEvents(3, [&] { w.MnuExit->trigger(); });
+    t.toolkit.OnDoEvents(4, [&] { ADD_FAILURE() << "the loop went on"; });
+    const int before = Position();
+    w.cmdReadData->click();
+    EXPECT_TRUE(w.Ended());
+    EXPECT_EQ(Position(), before + 1);  // the interrupted cycle drew nothing more
+    EXPECT_TRUE(std::filesystem::exists(settingsFile));
+}
+
+TEST_F(MainWindowTest, UnwritableSettingsAreReported) {
+    settingsFile = std::filesystem::path(::testing::TempDir()) / "no-such-folder" / "CommPort.cfg";
+    MainWindow& w = Load();
+    w.close();
+    ASSERT_EQ(t.toolkit.Texts().size(), 1u);
+    EXPECT_NE(t.toolkit.Texts()[0].find("could not be saved"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, ControlsCarryTheirNames) {
+    MainWindow& w = Load();
+    EXPECT_EQ(w.objectName(), "frmForm1");
+    for (const char* name : {"txtReadReg(1)", "txtReadReg(12)", "txtLoopDelay", "txtPowerDown"}) {
+        auto* box = w.findChild<QLineEdit*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_FALSE(box->accessibleName().isEmpty()) << name;
+    }
+    EXPECT_EQ(w.findChild<QLabel*>("Label9")->text(), "Z_Magn (mG)");
+    EXPECT_EQ(w.findChild<QLabel*>("Label20")->text(), "SPI Write Flag");
+    EXPECT_EQ(w.findChild<QLabel*>("lblPlotX(2)")->text(), "175");
+    EXPECT_EQ(w.findChild<QGroupBox*>("frameDataReg")->title(), "Output  Registers");
+    EXPECT_NE(w.findChild<QWidget*>("pic3"), nullptr);
+}
+
+}  // namespace
+}  // namespace kyrin

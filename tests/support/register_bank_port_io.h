@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "link/parallel_wire.h"
+#include "platform/port_io.h"
+
+namespace kyrin::test {
+
+/// A parallel port with a bank of register bytes on the lines: decodes select, clock and data
+/// from data-register writes, answers a read frame in the next frame and stores the byte of a
+/// write frame. Window tests set exact register words with SetWord and see the writes in
+/// `writes`; no sensor behaviour beyond that.
+class RegisterBankPortIo final : public PortIo {
+  public:
+    /// The word at `address` (its low byte there, the high byte at address + 1).
+    void SetWord(int address, uint16_t word) {
+        bytes[static_cast<size_t>(address) & 0x7F] = static_cast<uint8_t>(word);
+        bytes[static_cast<size_t>(address + 1) & 0x7F] = static_cast<uint8_t>(word >> 8);
+    }
+    uint16_t Word(int address) const {
+        return static_cast<uint16_t>(bytes[static_cast<size_t>(address) & 0x7F] |
+                                     bytes[static_cast<size_t>(address + 1) & 0x7F] << 8);
+    }
+
+    void Out(int32_t, uint8_t value) override {
+        const bool selected = value & 1, clockLow = value & 2, dataLow = value & 4;
+        if (selected && !selected_) {
+            shiftIn_ = 0;
+            inBits_ = 0;
+            outBits_ = 0;
+            shiftOut_ = pending_;
+            pending_ = 0;
+        }
+        if (selected && clockLow && !clockLow_) {  // falling edge: the next bit goes out
+            miso_ = outBits_ < 16 && ((shiftOut_ >> (15 - outBits_)) & 1);
+            ++outBits_;
+        }
+        if (selected && !clockLow && clockLow_) {  // rising edge: the bit comes in
+            shiftIn_ = static_cast<uint16_t>(shiftIn_ << 1 | (dataLow ? 0 : 1));
+            ++inBits_;
+        }
+        if (!selected && selected_ && inBits_ == 16) Frame(shiftIn_);
+        selected_ = selected;
+        clockLow_ = clockLow;
+    }
+    uint8_t In(int32_t) override { return miso_ ? 0 : StatusSensorData; }
+
+    std::array<uint8_t, 128> bytes{};
+    std::vector<std::pair<int, uint8_t>> writes;  // (address, byte) in order
+    int readFrames = 0;
+
+  private:
+    void Frame(uint16_t frame) {
+        const int address = (frame >> 8) & 0x7F;
+        if (frame & 0x8000) {
+            bytes[static_cast<size_t>(address)] = static_cast<uint8_t>(frame);
+            writes.emplace_back(address, static_cast<uint8_t>(frame));
+        } else {
+            ++readFrames;
+            pending_ = Word(address);
+        }
+    }
+
+    bool selected_ = false;
+    bool clockLow_ = false;
+    bool miso_ = false;
+    uint16_t shiftIn_ = 0;
+    uint16_t shiftOut_ = 0;
+    uint16_t pending_ = 0;
+    int inBits_ = 0;
+    int outBits_ = 0;
+};
+
+}  // namespace kyrin::test
