@@ -1,0 +1,99 @@
+// The main window end to end on the simulated sensor, over both simulated adapters.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+#include "app/chart_panel_widget.h"
+#include "app/main_window.h"
+#include "link/usb_card_ids.h"
+#include "sim/simulation.h"
+#include "support/qt_test_environment.h"
+
+namespace kyrin {
+namespace {
+
+// The test environment owns the clock the simulation must run on, so the devices reach the
+// simulation through these forwarders.
+class ForwardingPort final : public PortIo {
+  public:
+    void Out(int32_t port, uint8_t value) override { target->Out(port, value); }
+    uint8_t In(int32_t port) override { return target->In(port); }
+    PortIo* target = nullptr;
+};
+
+class ForwardingDriver final : public EzUsbDriver {
+  public:
+    UsbHandle Open(const std::string& name) override { return target->Open(name); }
+    int32_t IoControl(UsbHandle h, uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out,
+                      uint32_t& moved) override {
+        return target->IoControl(h, code, in, out, moved);
+    }
+    void Close(UsbHandle h) override { target->Close(h); }
+    EzUsbDriver* target = nullptr;
+};
+
+class SimulatedMainWindow : public ::testing::TestWithParam<int16_t> {
+  protected:
+    SimulatedMainWindow() : t(&port, &driver, DefaultUsbCardIds()), sim(t.clock) {
+        port.target = &sim.port;
+        driver.target = &sim.card;
+        t.ctx.AppSettings.Interface = GetParam();
+        t.ctx.AppSettings.PortAddress = 0x378;
+        t.ctx.AppSettings.Device = 27125;
+    }
+
+    double Shown(int row) const { return window->txtReadReg[static_cast<size_t>(row)]->text().toDouble(); }
+
+    ForwardingPort port;
+    ForwardingDriver driver;
+    test::TestEnvironment t;
+    Simulation sim;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_P(SimulatedMainWindow, FirstReadoutIsPlausibleAndTheLoopMovesTheCharts) {
+    window = std::make_unique<MainWindow>(t.env, std::filesystem::path(::testing::TempDir()) / "sim.cfg");
+    MainWindow& w = *window;
+    w.Form_Load();
+    EXPECT_TRUE(t.toolkit.Texts().empty()) << t.toolkit.Texts().front();
+    EXPECT_NEAR(Shown(1), 5.0, 0.05);
+    EXPECT_NEAR(Shown(5), 0.0, 0.1);
+    EXPECT_NEAR(Shown(7), 1.0, 0.1);
+    EXPECT_NEAR(Shown(11), 25.0, 2.0);
+    EXPECT_EQ(w.lblStatus->text(), "0x0000");
+    EXPECT_EQ(w.findChild<QLabel*>("lblLowSupplyFlag")->text(), "OK");
+    EXPECT_TRUE(w.ckLoop->isChecked());
+    EXPECT_EQ(w.mnuPort->isChecked(), GetParam() == InterfaceParallel);
+    EXPECT_EQ(w.mnuUsb->isChecked(), GetParam() == InterfaceUsb);
+
+    // Loop for 40 cycles, then press "Read" again from inside the loop.
+    t.toolkit.ResetPasses();
+    t.toolkit.OnDoEvents(41, [&] { w.cmdReadData->click(); });
+    w.cmdReadData->click();
+    EXPECT_EQ(w.cmdReadData->text(), "Read");
+    for (int chart = 0; chart < 3; ++chart) EXPECT_EQ(w.Charts().Sweep(chart).Position(), 41) << chart;
+
+    // The Z acceleration trace (blue) runs at 1 g across the swept part of the acceleration chart.
+    StripChartWidget& pic = w.Charts().Picture(1);
+    const QColor zTrace(0, 0, 150);
+    const ChartPoint at = ChartToPixel(20, 1.0, pic.Image().width(), pic.Image().height(), pic.Scale());
+    bool found = false;
+    for (int dy = -3; dy <= 3 && !found; ++dy) {
+        found = pic.Image().pixelColor(static_cast<int>(at.x), static_cast<int>(at.y) + dy) == zTrace;
+    }
+    EXPECT_TRUE(found);
+    // Ahead of the sweep the chart is still blank.
+    EXPECT_EQ(pic.Image().pixelColor(static_cast<int>(ChartToPixel(200, 0, 526, 111, pic.Scale()).x), 10),
+              QColor(192, 192, 192));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAdapters, SimulatedMainWindow,
+                         ::testing::Values(InterfaceParallel, InterfaceUsb),
+                         [](const auto& p) { return p.param == InterfaceParallel ? "Parallel" : "Usb"; });
+
+}  // namespace
+}  // namespace kyrin
