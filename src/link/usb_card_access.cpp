@@ -94,10 +94,10 @@ void UsbCardAccess::GetBoardInfo(UsbHandle handle, int slot) {
     const uint16_t speedPipeSize = PipeMaxPacketSize(pipes, CardSpeedPipe);
     if (speedPipeSize == 0) return fail();
     if (speedPipeSize > 64) {
-        card.Speed = "2";
+        card.Speed = std::string(1, '2');  // move-assigned: GCC 12 misreports assigning a literal
         link_.UsbWordDelay = 10;
     } else {
-        card.Speed = std::string("1") + locale_.DecimalSeparator() + "1";
+        card.Speed = {'1', locale_.DecimalSeparator(), '1'};
         link_.UsbWordDelay = 35;
     }
 }

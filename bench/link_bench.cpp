@@ -1,0 +1,72 @@
+// CPU cost of one register read through each link, on the simulated sensor and virtual
+// time (so the link's 0.1 ms pauses cost nothing): what the link code itself adds per
+// access. Compare the two reads with each other; the frame builder is the parallel link's
+// innermost step.
+#include <benchmark/benchmark.h>
+
+#include "app/context.h"
+#include "app/virtual_delay.h"
+#include "link/parallel_wire.h"
+#include "platform/virtual_clock.h"
+#include "registers/register_table.h"
+#include "sim/simulation.h"
+
+namespace {
+
+using namespace kyrin;
+
+class SilentMessages final : public MessageBoxService {
+public:
+    void MessageBox(const std::string&, const std::optional<std::string>&, MessageIcon) override { ++count; }
+    int count = 0;
+};
+
+struct Bench {
+    Bench() : delay(clock), sim(clock), ctx(Services{clock, delay, messages, sim.port, sim.card, locale}) {
+        BuildRegisterTable(ctx.Table);
+        ctx.SetStartupDefaults();
+        ctx.AppSettings.PortAddress = 0x378;
+    }
+    VirtualClock clock;
+    VirtualDelay delay;
+    SilentMessages messages;
+    CLocale locale;
+    Simulation sim;
+    Context ctx;
+};
+
+void BM_ReadRegisterParallel(benchmark::State& state) {
+    Bench b;
+    b.ctx.AppSettings.Interface = InterfaceParallel;
+    for (auto _ : state) {
+        b.ctx.Registers.ReadRegister(PROD_ID);
+        benchmark::DoNotOptimize(b.ctx.LastRead.Value);
+    }
+    if (b.ctx.LastRead.Value != 27125) state.SkipWithError("wrong PROD_ID over the parallel link");
+}
+BENCHMARK(BM_ReadRegisterParallel);
+
+void BM_ReadRegisterUsb(benchmark::State& state) {
+    Bench b;
+    b.ctx.CardAccess.FindCards();
+    b.ctx.AppSettings.Interface = InterfaceUsb;
+    for (auto _ : state) {
+        b.ctx.Registers.ReadRegister(PROD_ID);
+        benchmark::DoNotOptimize(b.ctx.LastRead.Value);
+    }
+    if (b.ctx.LastRead.Value != 27125 || b.messages.count != 0) state.SkipWithError("USB link failed");
+}
+BENCHMARK(BM_ReadRegisterUsb);
+
+void BM_WriteWordSequence(benchmark::State& state) {
+    int32_t word = 0;
+    for (auto _ : state) {
+        auto seq = WriteWordSequence(word++);
+        benchmark::DoNotOptimize(seq.data());
+    }
+}
+BENCHMARK(BM_WriteWordSequence);
+
+}  // namespace
+
+BENCHMARK_MAIN();
