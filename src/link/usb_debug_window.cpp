@@ -89,6 +89,7 @@ void UsbDebugWindow::BuildBufferFrame() {
     }
     cmdFindEzUsb = Button(frameBufferSetup, "cmdFindEzUsb", "Search");
     grid->addWidget(cmdFindEzUsb, 5, 5);
+    grid->setColumnStretch(6, 1);
     connect(cmdFindEzUsb, &QPushButton::clicked, this, [this] { cmdFindEzUsb_Click(); });
 }
 
@@ -121,6 +122,7 @@ void UsbDebugWindow::BuildSpiFrame() {
     chan->addWidget(cmdReadDelay, 1, 3);
     chan->addWidget(polarityLabel, 2, 0, 1, 2);
     chan->addWidget(cmdPolarity, 2, 2);
+    chan->setColumnStretch(4, 1);
     connect(txtLoopDelay, &QLineEdit::returnPressed, this, [this] { txtLoopDelay_KeyPress(13); });
     connect(cmdReadDelay, &QPushButton::clicked, this, [this] { cmdReadDelay_Click(); });
     connect(cmdPolarity, &QPushButton::clicked, this, [this] { cmdPolarity_Click(); });

@@ -1,0 +1,5 @@
+#include "app/qt_entry.h"
+
+int main(int argc, char** argv) {
+    return kyrin::RunProgram(argc, argv);
+}

@@ -1,0 +1,109 @@
+#include "app/qt_entry.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/qt_toolkit.h"
+#include "app/splash_window.h"
+#include "link/usb_card_ids.h"
+#include "link/usb_select_window.h"
+#include "platform/libusb_ezusb_driver.h"
+#include "platform/ppdev_port_io.h"
+#include "sim/simulation.h"
+
+namespace kyrin {
+namespace {
+
+// The user's decimal separator, as the system locale gives it.
+class SystemLocale final : public Locale {
+  public:
+    char DecimalSeparator() override {
+        const QString point = QLocale::system().decimalPoint();
+        return point == "," ? ',' : '.';
+    }
+};
+
+std::string ArgumentText(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (!text.empty()) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+bool HasArgument(int argc, char** argv, const std::string& wanted) {
+    for (int i = 1; i < argc; ++i)
+        if (wanted == argv[i]) return true;
+    return false;
+}
+
+}  // namespace
+
+void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
+             const std::filesystem::path& settingsFile) {
+    Context& ctx = env.ctx;
+    splash.show();
+    splash.SetMessage(LoadingMessage);
+    splash.activateWindow();
+    splash.setFocus();
+    env.toolkit.DoEvents();
+    delay.CalibrateDelay();
+    ctx.SetStartupDefaults();
+    ReadSettings(ctx.AppSettings, settingsFile);
+    BuildRegisterTable(ctx.Table);
+    splash.SetMessage(" ");
+    splash.hide();
+}
+
+int RunProgram(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("kyrin-eval");
+    const bool simulate = HasArgument(argc, argv, "--simulate");
+    const std::string arguments = ArgumentText(argc, argv);
+
+    SystemClock clock;
+    QtToolkit toolkit(ApplicationTitle);
+    CalibratedDelay delay(clock, toolkit, !arguments.empty());
+    SystemLocale locale;
+    LinuxSystemInfo system(arguments, 3);
+    FileRegistry registry(FileRegistry::DefaultFile());
+    PosixProcessRunner process;
+    LinuxPortAccess portAccess;
+
+    // The simulation, or the real devices: the rest of the program cannot tell them apart.
+    std::optional<Simulation> sim;
+    std::optional<PpdevPortIo> ppdev;
+    std::optional<LibusbEzUsbDriver> libusb;
+    UsbCardIds ids = ConfiguredUsbCardIds();
+    PortIo* port = nullptr;
+    EzUsbDriver* usb = nullptr;
+    if (simulate) {
+        ids = DefaultUsbCardIds();
+        sim.emplace(clock);
+        port = &sim->port;
+        usb = &sim->card;
+    } else {
+        ppdev.emplace(toolkit);
+        libusb.emplace(ids);
+        port = &*ppdev;
+        usb = &*libusb;
+    }
+    Context ctx(Services{clock, delay, toolkit, *port, *usb, locale}, ids);
+    AppEnvironment env{ctx, toolkit, system, registry, process, portAccess};
+
+    {
+        SplashWindow splash(env, nullptr);
+        StartUp(env, splash, delay);
+    }
+
+    // The first window the operator works in.
+    UsbSelectWindow select(env, nullptr);
+    toolkit.ShowModal(select);
+    return 0;
+}
+
+}  // namespace kyrin

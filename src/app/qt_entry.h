@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+
+#include "app/app_environment.h"
+#include "app/calibrated_delay.h"
+
+namespace kyrin {
+
+class SplashWindow;
+
+/// The splash text while the delay is calibrated.
+inline constexpr const char* LoadingMessage = "\nLOADING...\n\nSetting up Delay function";
+
+/// Start-up up to the main window: shows the splash and lets events run once so it is painted,
+/// calibrates `delay` (busy pointer meanwhile), sets the defaults, reads the settings file,
+/// builds the register table, then blanks and hides the splash.
+void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
+             const std::filesystem::path& settingsFile = SettingsFileName);
+
+/// The program: start-up, then the first window. "--simulate" puts the simulated sensor
+/// behind both adapters in place of ppdev and libusb. Returns the exit code.
+int RunProgram(int argc, char** argv);
+
+}  // namespace kyrin

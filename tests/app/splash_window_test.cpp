@@ -1,0 +1,74 @@
+#include "app/splash_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <fstream>
+
+#include "app/qt_entry.h"
+#include "support/qt_find.h"
+#include "support/qt_test_environment.h"
+
+namespace kyrin {
+namespace {
+
+TEST(SplashWindow, IsAFixedCentredNoticeWithTheApplicationTitle) {
+    test::TestEnvironment t;
+    SplashWindow splash(t.env, nullptr);
+    EXPECT_EQ(splash.objectName(), "frmMsg");
+    EXPECT_EQ(splash.windowTitle(), "Kyrin Test");
+    auto& label = test::Find<QLabel>(splash, "lblMsg");
+    EXPECT_EQ(label.alignment(), Qt::AlignCenter);
+    EXPECT_EQ(label.frameShape(), QFrame::Box);
+    EXPECT_DOUBLE_EQ(label.font().pointSizeF(), 13.5);
+    EXPECT_EQ(label.font().family(), "MS Sans Serif");
+    EXPECT_TRUE(splash.windowFlags() & Qt::Tool);  // no task-bar entry
+    EXPECT_FALSE(splash.windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_EQ(splash.minimumSize(), splash.maximumSize());
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((splash.geometry().center() - centre).manhattanLength(), 2);
+}
+
+TEST(StartUp, RunsItsStepsInOrder) {
+    test::TestEnvironment t;
+    const auto settings =
+        std::filesystem::temp_directory_path() / ("kyrin-startup-" + std::to_string(::getpid()) + ".cfg");
+    std::ofstream(settings, std::ios::binary) << "Interface = 2 \r\nPort Address = 888 \r\nFactory = 3 \r\n";
+    // Counting out a step of 1000 loops takes 10 microseconds of virtual time.
+    CalibratedDelay delay(t.clock, t.toolkit, false,
+                          [&](int32_t steps, int32_t loops) { t.clock.Advance(steps * 1e-8 * loops); });
+    t.ctx.UsbLink.UsbWordDelay = 99;
+    t.ctx.GiveIoDone = true;
+    t.ctx.Table = RegisterTable{};
+    SplashWindow splash(t.env, nullptr);
+
+    bool checkedAtPass = false;
+    t.toolkit.OnDoEvents(1, [&] {
+        checkedAtPass = true;
+        EXPECT_TRUE(splash.isVisible());
+        EXPECT_EQ(splash.Message(), "\nLOADING...\n\nSetting up Delay function");
+        EXPECT_FALSE(delay.DelayCalibrated());
+        EXPECT_TRUE(t.toolkit.BusyChanges().empty());
+    });
+    StartUp(t.env, splash, delay, settings);
+    std::filesystem::remove(settings);
+
+    EXPECT_TRUE(checkedAtPass);
+    EXPECT_EQ(t.toolkit.Passes(), 1);
+    EXPECT_TRUE(delay.DelayCalibrated());
+    EXPECT_NEAR(delay.LoopsPer10us(), 1000, 2);
+    EXPECT_EQ(t.toolkit.BusyChanges(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(t.ctx.UsbLink.UsbWordDelay, 25);
+    EXPECT_FALSE(t.ctx.GiveIoDone);
+    EXPECT_EQ(t.ctx.AppSettings.Interface, 2);  // read after the defaults
+    EXPECT_EQ(t.ctx.AppSettings.PortAddress, 888);
+    EXPECT_EQ(t.ctx.AppSettings.Factory, 3);
+    EXPECT_EQ(t.ctx.Table.LastRegisterIndex, 45);
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_EQ(splash.Message(), " ");
+}
+
+}  // namespace
+}  // namespace kyrin
