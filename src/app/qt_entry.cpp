@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "app/main_window.h"
 #include "app/qt_toolkit.h"
 #include "app/splash_window.h"
 #include "link/usb_card_ids.h"
-#include "link/usb_select_window.h"
 #include "platform/libusb_ezusb_driver.h"
 #include "platform/ppdev_port_io.h"
 #include "sim/simulation.h"
@@ -100,10 +100,11 @@ int RunProgram(int argc, char** argv) {
         StartUp(env, splash, delay);
     }
 
-    // The first window the operator works in.
-    UsbSelectWindow select(env, nullptr);
-    toolkit.ShowModal(select);
-    return 0;
+    MainWindow window(env);
+    window.Form_Load();  // may already have ended the program through its messages
+    if (window.Ended()) return 0;
+    window.show();
+    return QApplication::exec();
 }
 
 }  // namespace kyrin

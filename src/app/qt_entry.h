@@ -18,7 +18,7 @@ inline constexpr const char* LoadingMessage = "\nLOADING...\n\nSetting up Delay 
 void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
              const std::filesystem::path& settingsFile = SettingsFileName);
 
-/// The program: start-up, then the first window. "--simulate" puts the simulated sensor
+/// The program: start-up, then the main window until it is closed. "--simulate" puts the simulated sensor
 /// behind both adapters in place of ppdev and libusb. Returns the exit code.
 int RunProgram(int argc, char** argv);
 
