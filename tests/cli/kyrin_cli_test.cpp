@@ -227,6 +227,9 @@ TEST_F(KyrinCli, TracesEveryFrame) {
         EXPECT_EQ(r.err, expected) << interface;
         EXPECT_EQ(r.out, "SMPL_PRD\t15\t15\t0x000F\t0\n");
     }
+    const Result flash = Run({"--simulate", "--trace", "flash"});
+    EXPECT_EQ(flash.status, 0);
+    EXPECT_EQ(flash.err, "MOSI 0xBF00 MISO 0x0000\nMOSI 0xBE08 MISO 0x0000\n");  // COMMAND 8
 }
 
 TEST_F(KyrinCli, HelpExplainsEveryCommandAndOption) {
