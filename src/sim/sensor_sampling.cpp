@@ -104,16 +104,24 @@ bool SimulatedSensor::EvaluateAlarm(int alarm) const {
     const bool greater = mag & 0x8000;
     const int32_t level = Field(mag & 0x3FFF, OutputWidth[source], OutputSigned[source]);
 
-    int32_t value = history_[static_cast<size_t>(historyHead_)][static_cast<size_t>(source)];
+    const int size = static_cast<int>(history_.size());
+    auto sample = [&](int back) {
+        return history_[static_cast<size_t>((historyHead_ - back + size) % size)]
+                       [static_cast<size_t>(source)];
+    };
+    const int count = std::max(1, static_cast<int>(mem_[static_cast<size_t>(AddrAlmSmpl1 + 2 * alarm)]));
+    int32_t value = 0;
     if (ctrl & (alarm == 0 ? 0x40 : 0x80)) {
-        // Rate of change: the change over the last ALM_SMPL samples (at least one).
-        const int span =
-            std::min(std::max(1, static_cast<int>(mem_[static_cast<size_t>(AddrAlmSmpl1 + 2 * alarm)])),
-                     historyCount_ - 1);
+        // Rate of change: the change over the last ALM_SMPL samples.
+        const int span = std::min(count, historyCount_ - 1);
         if (span < 1) return false;
-        const int size = static_cast<int>(history_.size());
-        const int then = (historyHead_ - span + size) % size;
-        value -= history_[static_cast<size_t>(then)][static_cast<size_t>(source)];
+        value = sample(0) - sample(span);
+    } else {
+        // Level: the mean of the last ALM_SMPL samples (those made so far), rounded toward zero.
+        const int n = std::min(count, historyCount_);
+        int64_t sum = 0;
+        for (int back = 0; back < n; ++back) sum += sample(back);
+        value = static_cast<int32_t>(sum / n);
     }
     return greater ? value > level : value < level;
 }

@@ -13,7 +13,8 @@ namespace kyrin {
 /// arrives (the elapsed sample periods are made up then), so an idle sensor costs nothing.
 class SimulatedSensor {
   public:
-    /// What the sensor is exposed to. Change it at any time; samples produced afterwards follow.
+    /// What the sensor is exposed to. Change it at any time; samples made afterwards follow. (The
+    /// samples due since the last frame are made when the next frame arrives, with the scene then.)
     struct Scene {
         std::array<double, 3> rate{0.0, 0.0, 0.0};        // deg/sec about X, Y, Z
         std::array<double, 3> gravity{0.0, 0.0, 1.0};     // g

@@ -20,8 +20,12 @@ class SimulatedSensorTest : public ::testing::Test {
         auto& s = t.sim.sensor.scene();
         s.gyroNoise = s.accelNoise = s.magnNoise = 0.0;
     }
-    // Lets at least one new sample be made at the current sample rate.
-    void NextSample() { t.clock.Advance(t.sim.sensor.SamplePeriodSeconds() * 1.01); }
+    // Lets at least one new sample be made at the current sample rate, and has it made now (by a
+    // frame), while the scene is as it is.
+    void NextSample() {
+        t.clock.Advance(t.sim.sensor.SamplePeriodSeconds() * 1.01);
+        t.sim.sensor.Exchange(ReadFrame(0));
+    }
     int32_t Read(int16_t index) { return t.Read(index); }
     void Write(int16_t index, int32_t value) { t.Write(index, value); }
 
@@ -245,7 +249,7 @@ TEST_F(SimulatedSensorTest, StatusFlagsSupplyAndSetsTheErrorBitOfOutputs) {
     }
 }
 
-TEST_F(SimulatedSensorTest, AlarmsCompareLevelsAndRatesOfChange) {
+TEST_F(SimulatedSensorTest, AlarmsCompareAveragedLevelsAndRatesOfChange) {
     // Alarm 1: supply greater than 5.2 V; alarm 2: Z gyro less than -10 deg/sec (at 0.05 per code).
     Write(ALM_MAG1, 0x8000 | 2151);
     Write(ALM_MAG2, -200 & 0x3FFF);
@@ -256,6 +260,16 @@ TEST_F(SimulatedSensorTest, AlarmsCompareLevelsAndRatesOfChange) {
     t.sim.sensor.scene().rate[2] = -20.0;
     NextSample();
     EXPECT_EQ(Read(STATUS), 0x0300);
+
+    // Levels are compared as the mean of the last ALM_SMPL samples.
+    t.sim.sensor.scene().supply = 5.0;
+    Write(ALM_SMPL1, 8);
+    for (int i = 0; i < 10; ++i) NextSample();
+    t.sim.sensor.scene().supply = 5.21;
+    NextSample();
+    EXPECT_EQ(Read(STATUS) & 0x0100, 0);
+    for (int i = 0; i < 10; ++i) NextSample();
+    EXPECT_EQ(Read(STATUS) & 0x0100, 0x0100);
 
     // Rate of change of X accel over 4 samples, greater than 0.1 g.
     t.sim.sensor.scene().supply = 5.0;
