@@ -94,6 +94,14 @@ UsbSelectWindow::UsbSelectWindow(AppEnvironment& env, QWidget* owner)
     PlaceAtOwnerTopLeft(*this, owner);
 }
 
+UsbSelectWindow::~UsbSelectWindow() {
+    if (debug_) debug_->SetOnHidden(nullptr);
+}
+
+UsbDebugWindow* UsbSelectWindow::DebugWindow() const {
+    return debug_;
+}
+
 void UsbSelectWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) Form_Activate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <array>
 
 #include "app/app_environment.h"
@@ -20,6 +21,7 @@ class UsbDebugWindow;
 class UsbSelectWindow : public QDialog {
   public:
     UsbSelectWindow(AppEnvironment& env, QWidget* owner);
+    ~UsbSelectWindow() override;
 
     /// The search, run each time the window becomes active.
     void Form_Activate();
@@ -32,7 +34,7 @@ class UsbSelectWindow : public QDialog {
     void SelectUsbPort(int index);
 
     /// Nothing until "Debug" was first pressed.
-    UsbDebugWindow* DebugWindow() const { return debug_; }
+    UsbDebugWindow* DebugWindow() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -41,7 +43,7 @@ class UsbSelectWindow : public QDialog {
   private:
     AppEnvironment& env_;
     QWidget* owner_;
-    UsbDebugWindow* debug_ = nullptr;
+    QPointer<UsbDebugWindow> debug_;  // owned by the owner window, which may outlive this one
     QGroupBox* frameBufferSetup;
     std::array<QRadioButton*, 5> optUsbPort{};
     std::array<QLineEdit*, 4> txtDescript0{};
