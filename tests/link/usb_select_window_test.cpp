@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
+#include "app/qt_toolkit.h"
 #include "link/usb_debug_window.h"
 #include "support/qt_find.h"
 #include "support/qt_test_environment.h"
@@ -144,6 +148,51 @@ TEST(UsbColumnTexts, RevisionAndSpeedInTheLocale) {
     EXPECT_EQ(UsbSpeedText("1,1", ','), "1,1");
     EXPECT_EQ(UsbSpeedText("1.1", '.'), "1.1");
     EXPECT_EQ(UsbSpeedText("", '.'), "");
+}
+
+}  // namespace
+}  // namespace kyrin
+
+namespace kyrin {
+namespace {
+
+// With the real toolkit the search runs as the window is shown, and its message box is modal on
+// top; closing the message must not search again, and OK must end the modal showing.
+TEST(UsbSelectWindowOnQt, ActivationMessageShowsOnceAndOkEndsTheShowing) {
+    VirtualClock clock;
+    VirtualDelay delay(clock);
+    QtToolkit toolkit("Kyrin Test");
+    CLocale locale;
+    test::NullPortIo port;
+    test::NoCardsDriver cards;
+    Context ctx(Services{clock, delay, toolkit, port, cards, locale}, Ids);
+    BuildRegisterTable(ctx.Table);
+    test::FixedSystemInfo system;
+    test::MemoryRegistry registry;
+    test::ScriptedProcessRunner process;
+    test::CountingPortAccess access;
+    AppEnvironment env{ctx, toolkit, system, registry, process, access};
+    UsbSelectWindow window(env, nullptr);
+
+    QStringList messages;
+    int closedWindow = 0;
+    QTimer timer;
+    // Answers whatever is modal on top: message boxes with OK, then the window with its OK.
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else if (window.isVisible() && messages.size() >= 1) {
+            ++closedWindow;
+            Find<QPushButton>(window, "cmdExit").click();
+        }
+    });
+    timer.start(0);
+    toolkit.ShowModal(window);
+    timer.stop();
+    EXPECT_EQ(messages, QStringList{QString::fromStdString(NoCards)});
+    EXPECT_EQ(closedWindow, 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace
