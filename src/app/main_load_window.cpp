@@ -229,6 +229,7 @@ void MainWindow::Form_Unload() {
         env_.toolkit.MessageBox("The settings could not be saved to " + settingsFile_.string() + ".");
     }
     ended_ = true;
+    env_.ctx.UsbLoopStop = true;  // a USB debug loop left running in a hidden window ends too
     // Ends the program's event loop. Without a running loop (the load handler's messages, tests)
     // there is nothing to end, and an exit request would stop the next loop at once.
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/main_window.h"
 #include "link/usb_select_window.h"
 #include "support/qt_find.h"
 #include "support/qt_test_environment.h"
@@ -300,6 +301,30 @@ TEST_F(UsbDebugWindowTest, CardLostDuringTheLoopEndsItAndFallsBackToNone) {
     EXPECT_TRUE(FramesEnabled());
     Button("cmdWriteSpi").click();
     EXPECT_EQ(Box("txtReadSpi", 1).text(), "1234");
+}
+
+}  // namespace
+}  // namespace kyrin
+
+namespace kyrin {
+namespace {
+
+TEST_F(UsbDebugWindowTest, ClosingTheMainWindowEndsALoopLeftRunningWhileHidden) {
+    CardAtSlot2();
+    const auto settings =
+        std::filesystem::temp_directory_path() / ("kyrin-loop-end-" + std::to_string(::getpid()));
+    MainWindow main(t.env, settings);
+    window.show();
+    t.toolkit.OnDoEvents(2, [&] { window.hide(); });
+    t.toolkit.OnDoEvents(4, [&] { main.close(); });
+    t.toolkit.OnEveryDoEvents([&](int pass) {
+        if (pass == 20) window.cmdLoop_Click();  // a loop that outlived the program: stop it, fail below
+    });
+    Button("cmdLoop").click();
+    std::filesystem::remove(settings);
+    EXPECT_TRUE(main.Ended());
+    EXPECT_EQ(t.toolkit.Passes(), 4);
+    EXPECT_EQ(Button("cmdLoop").text(), "Loop");
 }
 
 }  // namespace
