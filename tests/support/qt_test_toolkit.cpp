@@ -1,6 +1,7 @@
 #include "support/qt_test_toolkit.h"
 
 #include <QDialog>
+#include <QPointer>
 
 namespace kyrin::test {
 
@@ -30,12 +31,13 @@ void TestToolkit::DoEvents() {
 
 void TestToolkit::ShowModal(QDialog& window) {
     ++modalShows_;
+    QPointer<QDialog> guard(&window);  // the action may destroy the window
     window.show();
     if (modal_) {
         auto action = modal_;
         action(window);
     }
-    if (window.isVisible()) window.hide();
+    if (guard && guard->isVisible()) guard->hide();
 }
 
 bool TestToolkit::PrintWindow(QWidget&) {
