@@ -147,6 +147,7 @@ void ChartPanel::Plot(int chart, std::span<const float> samples, float top, floa
                       std::array<bool, 3> ticked, std::span<const QColor> traceColour) {
     Chart& c = charts_.at(static_cast<size_t>(chart));
     StripChartWidget& pic = *c.picture;
+    const StripChartWidget::UpdateBatch batch(pic);  // one repaint request for the strip
     SetScale(chart, top, bottom);
     const SweepStep step = c.sweep.Add(samples, ticked);
     pic.FilledBox(step.x, top, step.x + 1, bottom, pic.Background());

@@ -17,10 +17,11 @@ namespace kyrin {
 /// chart (pic1), 1 acceleration (pic2), 2 magnetic field (pic3).
 class ChartPanel : public QWidget {
   public:
-    /// Pixel size of each chart: 1.5 pixels per sample position, an odd height so the middle
-    /// value has a row of its own.
+    /// Pixel size of each chart: 1.5 pixels per sample position; an odd height so the middle
+    /// value has a row of its own, and below 96 rows, from which Qt splits the blit of a strip
+    /// across its painting threads at a cost far above that of the few pixels it copies.
     static constexpr int ChartWidth = 526;
-    static constexpr int ChartHeight = 111;
+    static constexpr int ChartHeight = 95;
 
     ChartPanel(char decimalSeparator, QWidget* parent = nullptr);
 

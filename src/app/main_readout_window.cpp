@@ -31,6 +31,9 @@ void SetBackground(QWidget* w, QPalette::ColorRole role, QColor colour) {
 std::string Text(const QLineEdit* box) {
     return box->text().toStdString();
 }
+std::string Text(const QLabel* box) {
+    return box->text().toStdString();
+}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/chart_panel_widget.h"
@@ -43,6 +45,23 @@ QLineEdit* RightAlignedBox(const QString& name, const QString& text, QLabel* cap
         caption->setBuddy(box);
         box->setAccessibleName(caption->text());
     }
+    return box;
+}
+
+// A readout box, rewritten every loop cycle: a right-aligned, sunken, opaque display of a
+// fixed size, so a new value costs a repaint of the box alone at the next paint, and no
+// text layout or relayout of the frame at the moment it is written.
+QLabel* ReadoutBox(const QString& name, QLabel* caption, QWidget* parent) {
+    auto* box = new QLabel(parent);
+    box->setObjectName(name);
+    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setIndent(4);
+    box->setBackgroundRole(QPalette::Base);
+    box->setAutoFillBackground(true);
+    box->setFixedSize(84, 22);
+    caption->setBuddy(box);
+    box->setAccessibleName(caption->text());
     return box;
 }
 
@@ -97,6 +116,13 @@ MainWindow::MainWindow(AppEnvironment& env, std::filesystem::path settingsFile)
     setCentralWidget(central);
 
     ConnectHandlers();
+
+    repaintTimer_ = new QTimer(this);
+    repaintTimer_->setSingleShot(true);
+    connect(repaintTimer_, &QTimer::timeout, this, [this] {
+        repaintDue_ = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
 
     // Opens centred on the screen; placed now so windows shown during the load handler can
     // take this window's position.
@@ -156,10 +182,7 @@ QGroupBox* MainWindow::BuildReadoutFrame() {
     for (const ReadoutRowSpec& spec : ReadoutRows()) {
         const auto i = static_cast<size_t>(spec.row);
         lblReadReg[i] = Label(spec.captionLabel, spec.caption, frameDataReg);
-        txtReadReg[i] =
-            RightAlignedBox(QString("txtReadReg(%1)").arg(spec.row), "", lblReadReg[i], frameDataReg);
-        txtReadReg[i]->setReadOnly(true);
-        txtReadReg[i]->setFixedWidth(80);
+        txtReadReg[i] = ReadoutBox(QString("txtReadReg(%1)").arg(spec.row), lblReadReg[i], frameDataReg);
         grid->addWidget(lblReadReg[i], spec.row, 0);
         grid->addWidget(txtReadReg[i], spec.row, 1);
         if (spec.hasTrace) {
@@ -289,6 +312,24 @@ void MainWindow::ConnectHandlers() {
     connect(optSTOFF, &QRadioButton::clicked, this, [this] { optSTOFF_Click(); });
     connect(txtPowerDown, &QLineEdit::textChanged, this, [this] { txtPowerDown_Change(); });
     connect(cmdPowerDown, &QPushButton::clicked, this, [this] { cmdPowerDown_Click(); });
+}
+
+bool MainWindow::event(QEvent* event) {
+    // Every change asks for a repaint at the next event pass; a request that comes too soon
+    // after the last repaint is held back and brought by the timer. Until then the changes
+    // stay marked, so nothing is lost.
+    if (event->type() == QEvent::UpdateRequest) {
+        const double now = env_.ctx.services.clock.MonotonicSeconds();
+        const double sinceMs = (now - lastRepaint_) * 1000.0;
+        if (!repaintDue_ && lastRepaint_ >= 0 && sinceMs >= 0 && sinceMs < MinRepaintIntervalMs) {
+            if (!repaintTimer_->isActive())
+                repaintTimer_->start(MinRepaintIntervalMs - static_cast<int>(sinceMs));
+            return true;
+        }
+        repaintDue_ = false;
+        lastRepaint_ = now;
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace kyrin {
 
@@ -88,8 +89,13 @@ class MainWindow : public QMainWindow {
 
     ChartPanel& Charts() { return *charts_; }
 
+    /// Repaints of the window come at most this often: the readout loop runs hundreds of
+    /// cycles a second, a screen shows about sixty.
+    static constexpr int MinRepaintIntervalMs = 16;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     struct FullScale {
@@ -117,6 +123,9 @@ class MainWindow : public QMainWindow {
     std::filesystem::path settingsFile_;
     bool ended_ = false;
     bool loaded_ = false;
+    double lastRepaint_ = -1;         // monotonic seconds of the last repaint
+    QTimer* repaintTimer_ = nullptr;  // brings a held-back repaint
+    bool repaintDue_ = false;
 
     std::array<FullScale, 3> fullScale_{{{400, -400}, {2, -2}, {800, -800}}};
     std::array<QColor, 13> TraceColor;
@@ -144,8 +153,8 @@ class MainWindow : public QMainWindow {
 
     QGroupBox* frameDataReg = nullptr;
     std::array<QLabel*, 13> lblReadReg{};  // caption labels of rows 1..12
-    std::array<QLineEdit*, 13> txtReadReg{};
-    std::array<QCheckBox*, 11> ckG{};  // rows 2..10
+    std::array<QLabel*, 13> txtReadReg{};  // read-only readout boxes
+    std::array<QCheckBox*, 11> ckG{};      // rows 2..10
     std::array<QFrame*, 11> Shape{};
     QCheckBox* ckLoop = nullptr;
     QLineEdit* txtLoopDelay = nullptr;

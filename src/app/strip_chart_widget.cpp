@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace kyrin {
 
@@ -16,6 +17,34 @@ constexpr double PixelLimit = 1e6;
 int ClampedPixel(double v) {
     if (std::isnan(v)) return static_cast<int>(PixelLimit);
     return static_cast<int>(std::lround(std::clamp(v, -PixelLimit, PixelLimit)));
+}
+
+// Liang-Barsky: shortens the segment to the part inside `area` (pixel centres); false when
+// nothing of it is inside.
+bool ClipToArea(double& x1, double& y1, double& x2, double& y2, const QRect& area) {
+    const double dx = x2 - x1, dy = y2 - y1;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - area.left(), area.right() - x1, y1 - area.top(), area.bottom() - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return false;
+    }
+    const double ox = x1, oy = y1;
+    x1 = ox + t0 * dx;
+    y1 = oy + t0 * dy;
+    x2 = ox + t1 * dx;
+    y2 = oy + t1 * dy;
+    return true;
 }
 
 }  // namespace
@@ -40,24 +69,72 @@ QPoint StripChartWidget::ToPixel(double x, double y) const {
 
 void StripChartWidget::Changed(QRect rect) {
     lastChanged_ = rect.intersected(image_.rect());
-    if (!lastChanged_.isEmpty()) update(lastChanged_);
+    if (lastChanged_.isEmpty()) return;
+    if (batchDepth_ > 0) {
+        pending_ = pending_.united(lastChanged_);
+    } else {
+        update(lastChanged_);
+    }
+}
+
+StripChartWidget::UpdateBatch::~UpdateBatch() {
+    if (--w_.batchDepth_ == 0 && !w_.pending_.isEmpty()) {
+        w_.update(w_.pending_);
+        w_.pending_ = QRect();
+    }
 }
 
 void StripChartWidget::Line(double x1, double y1, double x2, double y2, QColor colour) {
-    const QPoint a = ToPixel(x1, y1);
-    const QPoint b = ToPixel(x2, y2);
-    QPainter painter(&image_);
-    painter.setPen(QPen(colour, 0));
-    painter.drawLine(a, b);
-    Changed(QRect(a, b).normalized().adjusted(-1, -1, 1, 1));
+    // One-pixel lines straight into the image (Bresenham): no painter to set up per segment,
+    // which the readout loop would pay for nine times a cycle.
+    lastChanged_ = QRect();
+    const ChartPoint a = ChartToPixel(x1, y1, image_.width(), image_.height(), frame_);
+    const ChartPoint b = ChartToPixel(x2, y2, image_.width(), image_.height(), frame_);
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    // Ends far outside are first brought within a million pixels (which changes no visible
+    // pixel and keeps the clipping exact), then the line is cut to the area, so only visible
+    // pixels are walked.
+    double ax = std::clamp(a.x, -PixelLimit, PixelLimit), ay = std::clamp(a.y, -PixelLimit, PixelLimit);
+    double bx = std::clamp(b.x, -PixelLimit, PixelLimit), by = std::clamp(b.y, -PixelLimit, PixelLimit);
+    const QRect area = image_.rect();
+    if (!ClipToArea(ax, ay, bx, by, area)) return;
+    auto inX = [&](double v) {
+        return std::clamp(static_cast<int>(std::lround(v)), area.left(), area.right());
+    };
+    auto inY = [&](double v) {
+        return std::clamp(static_cast<int>(std::lround(v)), area.top(), area.bottom());
+    };
+    int x = inX(ax), y = inY(ay);
+    const int xe = inX(bx), ye = inY(by);
+    const QRect changed = QRect(QPoint(x, y), QPoint(xe, ye)).normalized();
+    const QRgb rgb = colour.rgb();
+    const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
+    const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = rgb;
+        if (x == xe && y == ye) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    Changed(changed);
 }
 
 void StripChartWidget::FilledBox(double x1, double y1, double x2, double y2, QColor colour) {
-    const QRect box = QRect(ToPixel(x1, y1), ToPixel(x2, y2)).normalized();
-    const QRect visible = box.intersected(image_.rect());
-    if (!visible.isEmpty()) {
-        QPainter painter(&image_);
-        painter.fillRect(visible, colour);
+    lastChanged_ = QRect();
+    const QRect visible = QRect(ToPixel(x1, y1), ToPixel(x2, y2)).normalized().intersected(image_.rect());
+    if (visible.isEmpty()) return;
+    const QRgb rgb = colour.rgb();
+    for (int y = visible.top(); y <= visible.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(line + visible.left(), line + visible.right() + 1, rgb);
     }
     Changed(visible);
 }

@@ -28,6 +28,18 @@ class StripChartWidget : public QWidget {
     /// Fills the whole area with the background colour.
     void Clear();
 
+    /// Gathers the repaint requests of the drawing calls made during its life into one.
+    class UpdateBatch {
+      public:
+        explicit UpdateBatch(StripChartWidget& w) : w_(w) { ++w_.batchDepth_; }
+        ~UpdateBatch();
+        UpdateBatch(const UpdateBatch&) = delete;
+        UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+      private:
+        StripChartWidget& w_;
+    };
+
     /// Called with the pointer position in chart coordinates whenever the mouse moves over the area.
     std::function<void(double x, double y)> onMouseMove;
 
@@ -48,6 +60,8 @@ class StripChartWidget : public QWidget {
     QColor background_;
     ChartFrame frame_;
     QRect lastChanged_;
+    QRect pending_;  // changed during an UpdateBatch, not yet handed to update()
+    int batchDepth_ = 0;
 };
 
 }  // namespace kyrin

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
@@ -58,7 +60,7 @@ class MainWindowTest : public ::testing::Test {
 
     std::string Caption() const { return window->cmdReadData->text().toStdString(); }
     int Position() const { return window->Charts().Sweep(0).Position(); }
-    QColor Base(QLineEdit* box) const { return box->palette().color(QPalette::Base); }
+    QColor Base(QWidget* box) const { return box->palette().color(QPalette::Base); }
     // The (address, byte) pairs written since `from`.
     std::vector<std::pair<int, uint8_t>> WritesSince(size_t from) const {
         return {port.writes.begin() + static_cast<std::ptrdiff_t>(from), port.writes.end()};
@@ -465,11 +467,30 @@ TEST_F(MainWindowTest, UnwritableSettingsAreReported) {
     EXPECT_NE(t.toolkit.Texts()[0].find("could not be saved"), std::string::npos);
 }
 
+TEST_F(MainWindowTest, CursorReadoutAtTheMiddleOfTheAccelerationChart) {
+    MainWindow& w = Load();
+    StripChartWidget& pic = w.Charts().Picture(1);
+    const QPointF middle((pic.width() - 1) / 2.0, (pic.height() - 1) / 2.0);
+    QMouseEvent move(QEvent::MouseMove, middle, pic.mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&pic, &move);
+    EXPECT_EQ(w.findChild<QLabel*>("lblCurVal2")->text(), "0");
+    EXPECT_EQ(w.findChild<QLabel*>("lblCurSam2")->text(), "175");
+    // The rate chart shows whole values, the others one decimal.
+    const QPointF upper((pic.width() - 1) / 2.0, (pic.height() - 1) / 4.0);
+    QMouseEvent moveUp(QEvent::MouseMove, upper, pic.mapToGlobal(upper), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(&w.Charts().Picture(0), &moveUp);
+    EXPECT_EQ(w.findChild<QLabel*>("lblCurVal1")->text(), "200");
+    QApplication::sendEvent(&pic, &moveUp);
+    EXPECT_EQ(w.findChild<QLabel*>("lblCurVal2")->text(), "1");
+}
+
 TEST_F(MainWindowTest, ControlsCarryTheirNames) {
     MainWindow& w = Load();
     EXPECT_EQ(w.objectName(), "frmForm1");
     for (const char* name : {"txtReadReg(1)", "txtReadReg(12)", "txtLoopDelay", "txtPowerDown"}) {
-        auto* box = w.findChild<QLineEdit*>(name);
+        auto* box = w.findChild<QWidget*>(name);
         ASSERT_NE(box, nullptr) << name;
         EXPECT_FALSE(box->accessibleName().isEmpty()) << name;
     }

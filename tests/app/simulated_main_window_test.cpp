@@ -87,7 +87,8 @@ TEST_P(SimulatedMainWindow, FirstReadoutIsPlausibleAndTheLoopMovesTheCharts) {
     }
     EXPECT_TRUE(found);
     // Ahead of the sweep the chart is still blank.
-    EXPECT_EQ(pic.Image().pixelColor(static_cast<int>(ChartToPixel(200, 0, 526, 111, pic.Scale()).x), 10),
+    EXPECT_EQ(pic.Image().pixelColor(
+                  static_cast<int>(ChartToPixel(200, 0, pic.width(), pic.height(), pic.Scale()).x), 10),
               QColor(192, 192, 192));
 }
 

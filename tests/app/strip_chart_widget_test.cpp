@@ -46,8 +46,18 @@ TEST(StripChartWidget, ValuesOutsideTheScaleAreCutOff) {
     chart.SetScale(0, 400, 350, -400);
     chart.Line(10, 500, 11, 520, Red);     // beyond full scale: nothing visible
     chart.Line(20, 1e30, 21, -1e30, Red);  // absurd values neither crash nor wrap around
-    for (int y = 0; y < 101; ++y) EXPECT_EQ(chart.Image().pixelColor(10, y), Grey) << y;
-    EXPECT_EQ(chart.Image().pixelColor(20, 50), Red);
+    chart.Line(30, 0, 31, 1000, Red);      // from the middle to beyond the top edge
+    auto redIn = [&](int x0, int x1, int y) {
+        for (int x = x0; x <= x1; ++x)
+            if (chart.Image().pixelColor(x, y) == Red) return true;
+        return false;
+    };
+    for (int y = 0; y < 101; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_FALSE(redIn(0, 15, y));
+        EXPECT_TRUE(redIn(20, 21, y));  // unbroken across the whole height
+        EXPECT_EQ(redIn(30, 31, y), y <= 50);
+    }
 }
 
 TEST(StripChartWidget, RepaintsOnlyTheStripItChanged) {
