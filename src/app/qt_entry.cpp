@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/qt_render_windows.h"
 #include "app/qt_toolkit.h"
 #include "app/splash_window.h"
 #include "link/usb_card_ids.h"
@@ -62,7 +63,11 @@ void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
 int RunProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("kyrin-eval");
-    const bool simulate = HasArgument(argc, argv, "--simulate");
+    // --render-windows DIR: every window on the simulated sensor to PNG files, then end.
+    std::optional<std::filesystem::path> renderFolder;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--render-windows") renderFolder = argv[i + 1];
+    const bool simulate = HasArgument(argc, argv, "--simulate") || renderFolder;
     const std::string arguments = ArgumentText(argc, argv);
 
     SystemClock clock;
@@ -99,6 +104,8 @@ int RunProgram(int argc, char** argv) {
         SplashWindow splash(env, nullptr);
         StartUp(env, splash, delay);
     }
+
+    if (renderFolder) return RenderWindows(env, *renderFolder);
 
     MainWindow window(env);
     window.Form_Load();  // may already have ended the program through its messages

@@ -1,0 +1,139 @@
+#include "app/qt_render_windows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/chart_panel_widget.h"
+#include "app/main_window.h"
+#include "app/qt_entry.h"
+#include "app/splash_window.h"
+#include "link/port_dialog.h"
+#include "link/usb_debug_window.h"
+#include "link/usb_select_window.h"
+
+namespace kyrin {
+
+namespace {
+
+// Lets queued events (layout, paint, activation) run for a moment.
+void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+class Renderer {
+  public:
+    explicit Renderer(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    void Save(QWidget& widget, const std::string& name) {
+        Settle();
+        const std::filesystem::path file = folder_ / (name + ".png");
+        if (widget.grab().save(QString::fromStdString(file.string()), "PNG")) {
+            std::printf("%s\n", file.string().c_str());
+        } else {
+            std::fprintf(stderr, "could not write %s\n", file.string().c_str());
+            failed_ = true;
+        }
+    }
+
+    // A dialog the main window opens modally, shown here without a modal loop.
+    void SaveDialog(QDialog& dialog, const std::string& name) {
+        dialog.show();
+        Save(dialog, name);
+        dialog.hide();
+    }
+
+    void SaveMenu(QMenu& menu, const QPoint& at, const std::string& name) {
+        menu.popup(at);
+        Save(menu, name);
+        menu.hide();
+    }
+
+    bool Failed() const { return failed_; }
+
+  private:
+    std::filesystem::path folder_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+int RenderWindows(AppEnvironment& env, const std::filesystem::path& folder, double loopSeconds) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    Renderer out(folder);
+
+    {
+        SplashWindow splash(env, nullptr);
+        splash.SetMessage(LoadingMessage);
+        splash.show();
+        out.Save(splash, "frmMsg");
+    }
+
+    Settings& settings = env.ctx.AppSettings;
+    settings.Interface = InterfaceParallel;
+    settings.PortAddress = 0x378;
+    settings.Device = 27125;
+    MainWindow window(env, folder / "CommPort.cfg");
+    window.Form_Load();
+    window.show();
+    Settle();
+    // The loop runs inside the press of "Read" until the second press stops it.
+    QTimer::singleShot(static_cast<int>(loopSeconds * 1000), &window,
+                       [&window] { window.cmdReadData->click(); });
+    window.cmdReadData->click();
+    // The pointer over the acceleration chart, a third of the way down.
+    StripChartWidget& accel = window.Charts().Picture(1);
+    const QPointF at(accel.width() * 0.6, accel.height() / 3.0);
+    QMouseEvent move(QEvent::MouseMove, at, accel.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&accel, &move);
+    out.Save(window, "frmForm1");
+
+    if (QGuiApplication::platformName() != "offscreen") {
+        Settle();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const std::filesystem::path file = folder / "screen.png";
+            if (screen->grabWindow(0).save(QString::fromStdString(file.string()), "PNG")) {
+                std::printf("%s\n", file.string().c_str());
+            }
+        }
+    }
+
+    const QPoint menuAt = window.mapToGlobal(QPoint(10, window.menuBar()->height()));
+    for (const char* name : {"mnuInterface", "mnuDevice", "mnuConfiguration", "mnuOperation"}) {
+        if (auto* menu = window.findChild<QMenu*>(name)) out.SaveMenu(*menu, menuAt, name);
+    }
+
+    {
+        PortDialog port(env, &window);
+        out.SaveDialog(port, "frmPort");
+    }
+    {
+        UsbSelectWindow select(env, &window);
+        out.SaveDialog(select, "frmUSBselect");
+    }
+    {
+        UsbDebugWindow debug(env, &window);
+        out.SaveDialog(debug, "frmUSBdebug");
+    }
+    window.hide();
+    return out.Failed() ? 1 : 0;
+}
+
+}  // namespace kyrin
