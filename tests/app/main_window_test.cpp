@@ -88,6 +88,9 @@ TEST_F(MainWindowTest, LoadReadsOncePlausiblyAndLeavesTheLoopTicked) {
     EXPECT_FALSE(w.mnuUsb->isChecked());
     EXPECT_EQ(Position(), 1);
     EXPECT_TRUE(t.toolkit.Texts().empty());
+    EXPECT_EQ(t.ctx.OsName, "Win98");  // no port-driver set-up on this family
+    EXPECT_FALSE(t.ctx.GiveIoDone);
+    EXPECT_EQ(t.portAccess.requests, 0);
     // Trace defaults: 2, 4, 6, 7, 8, 10 ticked with their swatches.
     for (int i = 2; i <= 10; ++i) {
         const bool on = i == 2 || i == 4 || i == 6 || i == 7 || i == 8 || i == 10;

@@ -56,6 +56,7 @@ class SimulatedMainWindow : public ::testing::TestWithParam<int16_t> {
 };
 
 TEST_P(SimulatedMainWindow, FirstReadoutIsPlausibleAndTheLoopMovesTheCharts) {
+    t.ctx.UsbLink.UsbStaticBits = 0x70;
     window = std::make_unique<MainWindow>(t.env, std::filesystem::path(::testing::TempDir()) / "sim.cfg");
     MainWindow& w = *window;
     w.Form_Load();
@@ -69,6 +70,10 @@ TEST_P(SimulatedMainWindow, FirstReadoutIsPlausibleAndTheLoopMovesTheCharts) {
     EXPECT_TRUE(w.ckLoop->isChecked());
     EXPECT_EQ(w.mnuPort->isChecked(), GetParam() == InterfaceParallel);
     EXPECT_EQ(w.mnuUsb->isChecked(), GetParam() == InterfaceUsb);
+    if (GetParam() == InterfaceUsb) {  // the card got the link settings at load
+        EXPECT_EQ(sim.card.StaticBits(), 0x70);
+        EXPECT_EQ(sim.card.WordDelay(), 10);  // as the search chose it for a high-speed card
+    }
 
     // Loop for 40 cycles, then press "Read" again from inside the loop.
     t.toolkit.ResetPasses();
