@@ -470,6 +470,28 @@ TEST_F(MainWindowTest, UnwritableSettingsAreReported) {
     EXPECT_NE(t.toolkit.Texts()[0].find("could not be saved"), std::string::npos);
 }
 
+TEST_F(MainWindowTest, GraphBoxesChooseTheTracesAndShowTheirSwatches) {
+    MainWindow& w = Load();
+    w.ckLoop->setChecked(false);
+    w.ckG[2]->click();  // off
+    w.ckG[3]->click();  // on
+    EXPECT_FALSE(w.Shape[2]->isVisibleTo(&w));
+    EXPECT_TRUE(w.Shape[3]->isVisibleTo(&w));
+    SetScaled(XGYRO_OUT, 200);
+    SetScaled(YGYRO_OUT, -200);
+    SetScaled(ZGYRO_OUT, 100);
+    w.cmdReadData->click();
+    w.cmdReadData->click();  // a flat stretch from position 2 to 3 on each trace
+    const StripChartWidget& pic = w.Charts().Picture(0);
+    auto colourAt = [&](double value) {
+        const ChartPoint p = ChartToPixel(2.5, value, pic.Image().width(), pic.Image().height(), pic.Scale());
+        return pic.Image().pixelColor(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    };
+    EXPECT_EQ(colourAt(-200), QColor(0, 150, 0));     // Y, ticked now
+    EXPECT_EQ(colourAt(100), QColor(0, 0, 150));      // Z, ticked from the start
+    EXPECT_EQ(colourAt(200), QColor(192, 192, 192));  // X, unticked
+}
+
 TEST_F(MainWindowTest, CursorReadoutAtTheMiddleOfTheAccelerationChart) {
     MainWindow& w = Load();
     StripChartWidget& pic = w.Charts().Picture(1);
