@@ -171,6 +171,8 @@ void MainWindow::mnuPort_Click() {
         mnuPort->setChecked(true);
         mnuUsb->setChecked(false);
     } else {
+        // An address of 0 chosen in the dialog is no port at all, as at load: nothing is sent to I/O port 0.
+        if (env_.ctx.AppSettings.Interface == InterfaceParallel) env_.ctx.AppSettings.Interface = 0;
         ShowInterfaceTicks();  // a checkable item toggles itself when chosen; show the setting again
     }
 }

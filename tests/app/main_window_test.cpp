@@ -402,6 +402,16 @@ TEST_F(MainWindowTest, InterfaceMenuFollowsTheAdapterWindows) {
     w.mnuPort->trigger();
     EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
     EXPECT_FALSE(w.mnuPort->isChecked());
+    // An address of 0 entered in the dialog (which chooses the port) leaves no interface.
+    t.ctx.AppSettings.Interface = InterfaceUsb;
+    t.toolkit.OnShowModal([&](QDialog&) {
+        t.ctx.AppSettings.PortAddress = 0;
+        t.ctx.AppSettings.Interface = InterfaceParallel;
+    });
+    w.mnuPort->trigger();
+    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_FALSE(w.mnuPort->isChecked());
+    EXPECT_FALSE(w.mnuUsb->isChecked());
 }
 
 TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {
