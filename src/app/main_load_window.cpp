@@ -64,7 +64,6 @@ void MainWindow::Form_Load() {
 
     // 8. Without an interface the load ends here: no register traffic.
     ShowInterfaceTicks();
-    loaded_ = true;
     if (NoInterface()) return;
 
     // 9.-15. First reads.

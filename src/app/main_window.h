@@ -84,7 +84,8 @@ class MainWindow : public QMainWindow {
     void MnuCal_Click();
     void MnuExit_Click();
     /// Makes the menu items of `which` open a tool window through `open` (enabling them);
-    /// until then they are disabled.
+    /// until then they are disabled. `open` gets this window as the owner and shows the tool
+    /// window modally through Toolkit::ShowModal; "Calibration" checks the interface first.
     void SetToolWindow(ToolWindow which, std::function<void(QWidget& owner)> open);
 
     ChartPanel& Charts() { return *charts_; }
@@ -122,7 +123,6 @@ class MainWindow : public QMainWindow {
     AppEnvironment& env_;
     std::filesystem::path settingsFile_;
     bool ended_ = false;
-    bool loaded_ = false;
     double lastRepaint_ = -1;         // monotonic seconds of the last repaint
     QTimer* repaintTimer_ = nullptr;  // brings a held-back repaint
     bool repaintDue_ = false;
