@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,20 +80,111 @@ inline constexpr int16_t DefinedLastRegisterIndex = 45;
 
 /// Scale factors as exact single-precision bit patterns; everything that scales uses these.
 namespace scale {
-float Unit();              // 1
-float Supply();            // 0.002417582 V
-float GyroOut();           // 0.049996212 deg/sec
-float Accel();             // 0.00333 g
-float Magn();              // 0.5 mG
-float Temp();              // 0.1357 degC
-float TempOffset();        // 25 degC
-float AuxAdc();            // 0.000806
-float GyroOffset();        // 0.012499053 deg/sec, a quarter of GyroOut
+// clang-format off
+constexpr float Unit() { return std::bit_cast<float>(0x3F800000u); }        // 1
+constexpr float Supply() { return std::bit_cast<float>(0x3B1E704Cu); }      // 0.002417582 V
+constexpr float GyroOut() { return std::bit_cast<float>(0x3D4CC8D4u); }     // 0.049996212 deg/sec
+constexpr float Accel() { return std::bit_cast<float>(0x3B5A3C21u); }       // 0.00333 g
+constexpr float Magn() { return std::bit_cast<float>(0x3F000000u); }        // 0.5 mG
+constexpr float Temp() { return std::bit_cast<float>(0x3E0AF4F1u); }        // 0.1357 degC
+constexpr float TempOffset() { return std::bit_cast<float>(0x41C80000u); }  // 25 degC
+constexpr float AuxAdc() { return std::bit_cast<float>(0x3A5349BFu); }      // 0.000806
+constexpr float GyroOffset() { return std::bit_cast<float>(0x3C4CC8D4u); }  // 0.012499053 deg/sec, a quarter of GyroOut
+// clang-format on
 }  // namespace scale
+
+/// The defined rows as compile-time data: BuildRegisterTable copies them into the table, and code
+/// that needs a row's address or data format before any table exists (the simulated sensor) reads
+/// them here.
+struct RegisterRowSpec {
+    std::string_view label;
+    std::string_view constantName;
+    int32_t baseAddr;
+    uint8_t numBytes;
+    int16_t readLen;
+    bool twosCompl;
+    float scale;
+    float offset;
+    bool read, write, ec, nd, hidden;
+};
+
+namespace detail {
+inline constexpr bool T = true;
+inline constexpr bool F = false;
+
+// label, index constant's name, address, bytes, data bits, two's complement, scale, offset,
+// read, write, EC, ND, hidden
+// clang-format off
+inline constexpr RegisterRowSpec DefinedRows[] = {
+    {"ENDURANCE",  "ENDURANCE",  0,  2, 16, F, scale::Unit(),       0.0f,                T, F, F, F, F},
+    {"SUPPLY_OUT", "SUPPLY_OUT", 2,  2, 12, F, scale::Supply(),     0.0f,                T, F, T, T, F},
+    {"XGYRO_OUT",  "XGYRO_OUT",  4,  2, 14, T, scale::GyroOut(),    0.0f,                T, F, T, T, F},
+    {"YGYRO_OUT",  "YGYRO_OUT",  6,  2, 14, T, scale::GyroOut(),    0.0f,                T, F, T, T, F},
+    {"ZGYRO_OUT",  "ZGYRO_OUT",  8,  2, 14, T, scale::GyroOut(),    0.0f,                T, F, T, T, F},
+    {"XACCL_OUT",  "XACCL_OUT",  10, 2, 14, T, scale::Accel(),      0.0f,                T, F, T, T, F},
+    {"YACCL_OUT",  "YACCL_OUT",  12, 2, 14, T, scale::Accel(),      0.0f,                T, F, T, T, F},
+    {"ZACCL_OUT",  "ZACCL_OUT",  14, 2, 14, T, scale::Accel(),      0.0f,                T, F, T, T, F},
+    {"XMAGN_OUT",  "XMAGN_OUT",  16, 2, 14, T, scale::Magn(),       0.0f,                T, F, T, T, F},
+    {"YMAGN_OUT",  "YMAGN_OUT",  18, 2, 14, T, scale::Magn(),       0.0f,                T, F, T, T, F},
+    {"ZMAGN_OUT",  "ZMAGN_OUT",  20, 2, 14, T, scale::Magn(),       0.0f,                T, F, T, T, F},
+    {"TEMP_OUT",   "TEMP_OUT",   22, 2, 12, T, scale::Temp(),       scale::TempOffset(), T, F, T, T, F},
+    {"AUX_ADC",    "AUX_ADC",    24, 2, 12, F, scale::AuxAdc(),     0.0f,                T, F, T, T, F},
+    {"XGYRO_OFF",  "XGYRO_OFF",  26, 2, 13, T, scale::GyroOffset(), 0.0f,                T, T, F, F, F},
+    {"YGYRO_OFF",  "YGYRO_OFF",  28, 2, 13, T, scale::GyroOffset(), 0.0f,                T, T, F, F, F},
+    {"ZGYRO_ OFF", "ZGYRO_OFF",  30, 2, 13, T, scale::GyroOffset(), 0.0f,                T, T, F, F, F},
+    {"XACCL_OFF",  "XACCL_OFF",  32, 2, 12, T, scale::Accel(),      0.0f,                T, T, F, F, F},
+    {"YACCL_OFF",  "YACCL_OFF",  34, 2, 12, T, scale::Accel(),      0.0f,                T, T, F, F, F},
+    {"ZACCL_OFF",  "ZACCL_OFF",  36, 2, 12, T, scale::Accel(),      0.0f,                T, T, F, F, F},
+    {"XMAGN_HIF",  "XMAGN_HIF",  38, 2, 14, T, scale::Magn(),       0.0f,                T, T, F, F, F},
+    {"YMAGN_HIF",  "YMAGN_HIF",  40, 2, 14, T, scale::Magn(),       0.0f,                T, T, F, F, F},
+    {"ZMAGN_HIF",  "ZMAGN_HIF",  42, 2, 14, T, scale::Magn(),       0.0f,                T, T, F, F, F},
+    {"XMAGN_SIF",  "XMAGN_SIF",  44, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"YMAGN_SIF",  "YMAGN_SIF",  46, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"ZMAGN_SIF",  "ZMAGN_SIF",  48, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"GPIO_CTRL",  "GPIO_CTRL",  50, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"MSC_CTRL",   "MSC_CTRL",   52, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"SMPL_PRD",   "SMPL_PRD",   54, 2, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"SENS_AVG",   "SENS_AVG",   56, 2, 11, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"SLP_CNT",    "SLP_CNT",    58, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"STATUS",     "STATUS",     60, 2, 16, F, scale::Unit(),       0.0f,                T, F, F, F, F},
+    {"COMMAND",    "COMMAND",    62, 1, 8,  F, scale::Unit(),       0.0f,                F, T, F, F, F},
+    {"Cont_Slp",   "Cont_Slp",   59, 1, 8,  F, scale::Unit(),       0.0f,                T, F, F, F, F},
+    {"ALM_MAG1",   "ALM_MAG1",   64, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"ALM_MAG2",   "ALM_MAG2",   66, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"ALM_SMPL1",  "ALM_SMPL1",  68, 2, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"ALM_SMPL2",  "ALM_SMPL2",  70, 2, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"ALM_CTRL",   "ALM_CTRL",   72, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"AUX_DAC",    "AUX_DAC",    74, 1, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"Reserved",   "",           76, 2, 16, F, scale::Unit(),       0.0f,                F, F, F, F, T},
+    {"Reserved",   "",           80, 2, 16, F, scale::Unit(),       0.0f,                F, F, F, F, T},
+    {"REV",        "REV",        82, 1, 8,  F, scale::Unit(),       0.0f,                T, F, F, F, F},
+    {"DATE",       "DATE",       83, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"MONTH",      "MONTH",      84, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"YEAR",       "YEAR",       85, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"PROD_ID",    "PROD_ID",    86, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+};
+// clang-format on
+}  // namespace detail
+
+static_assert(std::size(detail::DefinedRows) == DefinedLastRegisterIndex + 1);
+
+/// The compile-time data of defined row `index` (0..DefinedLastRegisterIndex).
+constexpr const RegisterRowSpec& DefinedRow(int index) {
+    return detail::DefinedRows[static_cast<std::size_t>(index)];
+}
+constexpr int32_t RegisterBaseAddress(int index) {
+    return DefinedRow(index).baseAddr;
+}
+constexpr int16_t RegisterReadLen(int index) {
+    return DefinedRow(index).readLen;
+}
+constexpr bool RegisterTwosCompl(int index) {
+    return DefinedRow(index).twosCompl;
+}
 
 /// The program-wide table of registers: 297 rows of room, rows 0..LastRegisterIndex defined.
 class RegisterTable {
-public:
+  public:
     std::array<RegisterEntry, RegisterTableRows> Rows{};
     int16_t LastRegisterIndex = 0;
 
