@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "registers/register_table.h"
 #include "sim/sensor_map.h"
 
 namespace kyrin {
@@ -15,15 +14,15 @@ namespace {
 // Bytes a write may change; every other byte (outputs, STATUS, REV, Cont_Slp, reserved) is
 // read-only and ignores writes.
 bool Writable(int a) {
-    return (a >= AddrGyroOff && a <= AddrSlpCnt) || a == AddrCommand ||
-           (a >= AddrAlmMag1 && a <= AddrAuxDac + 1) || (a >= AddrDate && a <= AddrProdId + 1);
+    return (a >= Addr(XGYRO_OFF) && a <= Addr(SLP_CNT)) || a == Addr(COMMAND) ||
+           (a >= Addr(ALM_MAG1) && a <= Addr(AUX_DAC) + 1) || (a >= Addr(DATE) && a <= Addr(PROD_ID) + 1);
 }
 
 // Configuration kept in flash: calibration, control, sample period, filter, alarms, DAC,
 // date and product ID. The sleep count is not configuration.
 bool InFlash(int a) {
-    return (a >= AddrGyroOff && a < AddrSlpCnt) || (a >= AddrAlmMag1 && a <= AddrAuxDac + 1) ||
-           (a >= AddrDate && a <= 87);
+    return (a >= Addr(XGYRO_OFF) && a < Addr(SLP_CNT)) || (a >= Addr(ALM_MAG1) && a <= Addr(AUX_DAC) + 1) ||
+           (a >= Addr(DATE) && a <= Addr(PROD_ID) + 1);
 }
 
 constexpr uint8_t CommandAutoNull = 1;
@@ -44,24 +43,20 @@ SimulatedSensor::SimulatedSensor(Clock& clock, int model) : clock_(clock), model
 
 void SimulatedSensor::LoadFactoryConfiguration() {
     mem_.fill(0);
-    for (int i = 0; i < 3; ++i) {
-        mem_[AddrSoftIron + 2 * i] = SoftIronNeutral & 0xFF;
-        mem_[AddrSoftIron + 2 * i + 1] = SoftIronNeutral >> 8;
-    }
-    mem_[AddrSmplPrd] = 0x01;      // 819.2 samples per second
-    mem_[AddrSensAvg] = 0x02;      // 4 taps
-    mem_[AddrSensAvg + 1] = 0x04;  // 300 deg/sec
-    mem_[AddrRev] = 0x12;
-    mem_[AddrDate] = 14;
-    mem_[AddrDate + 1] = 3;
-    mem_[AddrDate + 2] = 25;
-    mem_[AddrProdId] = static_cast<uint8_t>(model_ & 0xFF);
-    mem_[AddrProdId + 1] = static_cast<uint8_t>((model_ >> 8) & 0xFF);
+    for (int i = 0; i < 3; ++i) PutRowWord(XMAGN_SIF + i, SoftIronNeutral);
+    mem_[Addr(SMPL_PRD)] = 0x01;      // 819.2 samples per second
+    mem_[Addr(SENS_AVG)] = 0x02;      // 4 taps
+    mem_[Addr(SENS_AVG) + 1] = 0x04;  // 300 deg/sec
+    mem_[Addr(REV)] = 0x12;
+    mem_[Addr(DATE)] = 14;
+    mem_[Addr(MONTH)] = 3;
+    mem_[Addr(YEAR)] = 25;
+    PutRowWord(PROD_ID, static_cast<uint16_t>(model_));
     flash_ = mem_;
 }
 
 double SimulatedSensor::SamplePeriodSeconds() const {
-    const uint8_t w = mem_[AddrSmplPrd];
+    const uint8_t w = mem_[Addr(SMPL_PRD)];
     const double timeBase = (w & 0x80) ? 0.018921 : 0.00061035;
     return timeBase * ((w & 0x7F) + 1);
 }
@@ -86,8 +81,8 @@ void SimulatedSensor::EndFrame(uint16_t mosi) {
     }
     pending_ = Peek(address);
     if (address >= AddrFirstOutput && address <= AddrLastOutput && address % 2 == 0)
-        newData_[address / 2] = false;
-    if (address == AddrStatus) spiError_ = false;
+        newData_[static_cast<size_t>(OutputRowAt(address))] = false;
+    if (address == Addr(STATUS)) spiError_ = false;
 }
 
 void SimulatedSensor::DropFrame() {
@@ -106,25 +101,25 @@ uint16_t SimulatedSensor::Peek(int address) const {
 
 uint8_t SimulatedSensor::ByteAt(int a) const {
     if (a >= AddrFirstOutput && a <= AddrLastOutput) {
-        const int k = a / 2;
-        uint16_t word = static_cast<uint16_t>(outputs_[k] & ((1 << OutputWidth[k]) - 1));
-        if (newData_[k]) word |= 0x8000;
+        const size_t row = static_cast<size_t>(OutputRowAt(a));
+        uint16_t word = static_cast<uint16_t>(outputs_[row] & DataMask(OutputRowAt(a)));
+        if (newData_[row]) word |= 0x8000;
         if (StatusWord() != 0) word |= 0x4000;
         return static_cast<uint8_t>(a % 2 ? word >> 8 : word & 0xFF);
     }
     switch (a) {
-        case AddrGpioCtrl:
+        case Addr(GPIO_CTRL):
             return static_cast<uint8_t>(GpioWord() & 0xFF);
-        case AddrGpioCtrl + 1:
+        case Addr(GPIO_CTRL) + 1:
             return static_cast<uint8_t>(GpioWord() >> 8);
-        case AddrSlpCnt + 1:
-            return 0;  // Cont_Slp
-        case AddrStatus:
+        case Addr(Cont_Slp):
+            return 0;
+        case Addr(STATUS):
             return static_cast<uint8_t>(StatusWord() & 0xFF);
-        case AddrStatus + 1:
+        case Addr(STATUS) + 1:
             return static_cast<uint8_t>(StatusWord() >> 8);
-        case AddrCommand:
-        case AddrCommand + 1:
+        case Addr(COMMAND):
+        case Addr(COMMAND) + 1:
             return 0;
         default:
             return mem_[static_cast<size_t>(a)];
@@ -142,11 +137,11 @@ uint16_t SimulatedSensor::StatusWord() const {
 }
 
 uint16_t SimulatedSensor::GpioWord() const {
-    const uint8_t direction = mem_[AddrGpioCtrl] & 0x0F;
-    const uint8_t written = mem_[AddrGpioCtrl + 1] & 0x0F;
+    const uint8_t direction = mem_[Addr(GPIO_CTRL)] & 0x0F;
+    const uint8_t written = mem_[Addr(GPIO_CTRL) + 1] & 0x0F;
     uint8_t levels = static_cast<uint8_t>((direction & written) | (~direction & scene_.gpioInputs & 0x0F));
     // The alarm indicator drives line 0 or 1 when ALM_CTRL enables it.
-    const uint8_t almCtrl = mem_[AddrAlmCtrl];
+    const uint8_t almCtrl = mem_[Addr(ALM_CTRL)];
     if (almCtrl & 0x04) {
         const int line = almCtrl & 0x01;
         const bool active = alarmActive_[0] || alarmActive_[1];
@@ -159,31 +154,24 @@ uint16_t SimulatedSensor::GpioWord() const {
 void SimulatedSensor::WriteByte(int a, uint8_t value) {
     if (!Writable(a)) return;
     mem_[static_cast<size_t>(a)] = value;
-    if (a == AddrSmplPrd) nextSample_ = now_ + SamplePeriodSeconds();
-    if (a == AddrSlpCnt && value > 0) sleepUntil_ = now_ + 0.5 * value;
-    if (a == AddrCommand) RunCommand(value);
+    if (a == Addr(SMPL_PRD)) nextSample_ = now_ + SamplePeriodSeconds();
+    if (a == Addr(SLP_CNT) && value > 0) sleepUntil_ = now_ + 0.5 * value;
+    if (a == Addr(COMMAND)) RunCommand(value);
 }
 
 void SimulatedSensor::RunCommand(uint8_t command) {
     if (command & CommandAutoNull) AutoNull(scene_.gyroNoise / 8.0);
     if (command & CommandFactoryCal) {
-        std::fill(mem_.begin() + AddrGyroOff, mem_.begin() + AddrSoftIron, uint8_t{0});
-        for (int i = 0; i < 3; ++i) {
-            mem_[AddrSoftIron + 2 * i] = SoftIronNeutral & 0xFF;
-            mem_[AddrSoftIron + 2 * i + 1] = SoftIronNeutral >> 8;
-        }
+        std::fill(mem_.begin() + Addr(XGYRO_OFF), mem_.begin() + Addr(XMAGN_SIF), uint8_t{0});
+        for (int i = 0; i < 3; ++i) PutRowWord(XMAGN_SIF + i, SoftIronNeutral);
     }
     if (command & CommandLatchDac) {
-        const int code = (mem_[AddrAuxDac] | mem_[AddrAuxDac + 1] << 8) & 0x0FFF;
-        dacVolts_ = code / 4095.0 * 2.5;
+        dacVolts_ = Field(AUX_DAC, RowWord(AUX_DAC)) / static_cast<double>(DataMask(AUX_DAC)) * 2.5;
     }
     if (command & CommandSaveFlash) {
         for (size_t a = 0; a < mem_.size(); ++a)
             if (InFlash(static_cast<int>(a))) flash_[a] = mem_[a];
-        const uint16_t count =
-            static_cast<uint16_t>((mem_[AddrEndurance] | mem_[AddrEndurance + 1] << 8) + 1);
-        mem_[AddrEndurance] = count & 0xFF;
-        mem_[AddrEndurance + 1] = static_cast<uint8_t>(count >> 8);
+        PutRowWord(ENDURANCE, static_cast<uint16_t>(RowWord(ENDURANCE) + 1));
     }
     if (command & CommandPrecisionNull) {
         precisionNullPending_ = true;
@@ -192,8 +180,8 @@ void SimulatedSensor::RunCommand(uint8_t command) {
     if (command & CommandReset) {
         for (size_t a = 0; a < mem_.size(); ++a)
             if (InFlash(static_cast<int>(a))) mem_[a] = flash_[a];
-        mem_[AddrSlpCnt] = 0;
-        mem_[AddrCommand] = 0;
+        mem_[Addr(SLP_CNT)] = 0;
+        mem_[Addr(COMMAND)] = 0;
         sleepUntil_ = 0.0;
         precisionNullPending_ = false;
         spiError_ = false;
@@ -205,15 +193,12 @@ void SimulatedSensor::RunCommand(uint8_t command) {
 }
 
 void SimulatedSensor::AutoNull(double residualNoise) {
-    const bool selfTest = mem_[AddrMscCtrl + 1] & 0x01;
+    const bool selfTest = mem_[Addr(MSC_CTRL) + 1] & 0x01;
     for (int i = 0; i < 3; ++i) {
         const double measured = scene_.rate[static_cast<size_t>(i)] +
                                 scene_.gyroBias[static_cast<size_t>(i)] + (selfTest ? SelfTestRate : 0.0) +
                                 residualNoise * noise_.Gaussian();
-        const double counts = std::clamp(std::nearbyint(-measured / scale::GyroOffset()), -4096.0, 4095.0);
-        const int16_t word = static_cast<int16_t>(counts);
-        mem_[AddrGyroOff + 2 * i] = static_cast<uint8_t>(word & 0xFF);
-        mem_[AddrGyroOff + 2 * i + 1] = static_cast<uint8_t>((word >> 8) & 0xFF);
+        PutRowWord(XGYRO_OFF + i, static_cast<uint16_t>(Code(XGYRO_OFF + i, -measured)));
     }
 }
 

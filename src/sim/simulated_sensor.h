@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "registers/register_table.h"
 #include "sim/noise_source.h"
 
 namespace kyrin {
@@ -67,9 +68,19 @@ class SimulatedSensor {
     int64_t SamplesProduced() const { return samplesProduced_; }
 
   private:
-    using Outputs = std::array<int16_t, 13>;  // data codes of rows 1..12 (index 0 unused)
+    using Outputs = std::array<int16_t, AUX_ADC + 1>;  // data codes of the output rows, by row
 
     uint8_t ByteAt(int address) const;
+    /// The little-endian word of register row `row` in memory, and its replacement.
+    int32_t RowWord(int row) const {
+        const auto a = static_cast<size_t>(RegisterBaseAddress(row));
+        return mem_[a] | mem_[a + 1] << 8;
+    }
+    void PutRowWord(int row, uint16_t word) {
+        const auto a = static_cast<size_t>(RegisterBaseAddress(row));
+        mem_[a] = static_cast<uint8_t>(word & 0xFF);
+        mem_[a + 1] = static_cast<uint8_t>(word >> 8);
+    }
     uint16_t StatusWord() const;
     uint16_t GpioWord() const;
     void WriteByte(int address, uint8_t value);
@@ -89,7 +100,7 @@ class SimulatedSensor {
     std::array<uint8_t, 128> mem_{};    // register bytes by SPI address
     std::array<uint8_t, 128> flash_{};  // configuration as last saved
     Outputs outputs_{};
-    std::array<bool, 13> newData_{};
+    std::array<bool, AUX_ADC + 1> newData_{};
     std::array<Outputs, 256> history_{};  // recent samples, for rate-of-change alarms
     int historyCount_ = 0;
     int historyHead_ = 0;  // slot of the latest sample
