@@ -1,24 +1,24 @@
 #include "sim/simulated_usb_card.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+
+#include "link/usb_wire.h"
+#include "platform/libusb_ezusb_driver.h"
 
 namespace kyrin {
 
 namespace {
 
-constexpr int PipeCommands = 0;
-constexpr int PipeReplies = 1;
-constexpr size_t PipeTableHeader = 16;
-constexpr size_t PipeEntrySize = 20;
-constexpr size_t PipeCount = 4;
+constexpr uint8_t SensorChannel = 1;
+constexpr size_t DeviceDescriptorSize = 18;
 
-constexpr uint8_t CmdRevision = 0;
-constexpr uint8_t CmdReadSetup = 1;
-constexpr uint8_t CmdSetWordDelay = 11;
-constexpr uint8_t CmdSetStaticBits = 12;
-constexpr uint8_t CmdTransfer = 13;
-constexpr uint8_t CmdTransferInverted = 14;
+// Pipes 0 and 1 carry commands and replies; pipe 3's packet size tells the speed.
+std::array<UsbPipe, 4> CardPipes(bool highSpeed) {
+    const uint16_t packet = highSpeed ? 512 : 64;
+    constexpr uint8_t Bulk = 2;
+    return {{{0x01, Bulk, packet}, {0x81, Bulk, packet}, {0x02, Bulk, packet}, {0x86, Bulk, packet}}};
+}
 
 }  // namespace
 
@@ -26,7 +26,7 @@ SimulatedUsbCard::SimulatedUsbCard(SimulatedSensor& sensor, UsbCardIds ids)
     : sensor_(sensor), ids_(ids), productId_(ids.ProductIdA) {}
 
 UsbHandle SimulatedUsbCard::Open(const std::string& name) {
-    if (unplugged_ || name != "Ezusb-" + std::to_string(slot_)) return 0;
+    if (unplugged_ || CardSlotOfName(name) != slot_) return 0;
     open_.push_back(nextHandle_);
     return nextHandle_++;
 }
@@ -45,27 +45,21 @@ int32_t SimulatedUsbCard::IoControl(UsbHandle handle, uint32_t code, std::span<c
     if (unplugged_ || !IsOpen(handle)) return 0;
     switch (code) {
         case IoctlGetDeviceDescriptor: {
-            if (out.size() < 18) return 0;
-            const uint8_t d[18] = {18,
-                                   1,
-                                   0x00,
-                                   0x02,
-                                   0xFF,
-                                   0xFF,
-                                   0xFF,
-                                   64,
-                                   static_cast<uint8_t>(ids_.VendorId & 0xFF),
-                                   static_cast<uint8_t>(ids_.VendorId >> 8),
-                                   static_cast<uint8_t>(productId_ & 0xFF),
-                                   static_cast<uint8_t>(productId_ >> 8),
-                                   0x00,
-                                   0x01,
-                                   1,
-                                   2,
-                                   0,
-                                   1};
-            std::copy(std::begin(d), std::end(d), out.begin());
-            moved = 18;
+            if (out.size() < DeviceDescriptorSize) return 0;
+            const std::vector<uint8_t> d = DeviceDescriptorBytes({.usbVersion = 0x0200,
+                                                                  .deviceClass = 0xFF,
+                                                                  .deviceSubClass = 0xFF,
+                                                                  .deviceProtocol = 0xFF,
+                                                                  .maxPacketSize0 = 64,
+                                                                  .vendorId = ids_.VendorId,
+                                                                  .productId = productId_,
+                                                                  .deviceVersion = 0x0100,
+                                                                  .manufacturerIndex = 1,
+                                                                  .productIndex = 2,
+                                                                  .serialIndex = 0,
+                                                                  .configurations = 1});
+            std::copy(d.begin(), d.end(), out.begin());
+            moved = static_cast<uint32_t>(d.size());
             return IoctlSuccess;
         }
         case IoctlGetStringDescriptor: {
@@ -78,27 +72,16 @@ int32_t SimulatedUsbCard::IoControl(UsbHandle handle, uint32_t code, std::span<c
             return IoctlSuccess;
         }
         case IoctlGetPipeInfo: {
-            if (out.size() < PipeTableHeader + PipeEntrySize * PipeCount) return 0;
-            std::fill(out.begin(), out.end(), uint8_t{0});
-            out[0] = static_cast<uint8_t>(out.size() & 0xFF);
-            out[1] = static_cast<uint8_t>(out.size() >> 8);
-            out[4] = PipeCount;
-            const uint16_t packet = highSpeed_ ? 512 : 64;
-            const uint8_t endpoints[PipeCount] = {0x01, 0x81, 0x02, 0x86};
-            for (size_t i = 0; i < PipeCount; ++i) {
-                uint8_t* e = out.data() + PipeTableHeader + PipeEntrySize * i;
-                e[0] = packet & 0xFF;
-                e[1] = packet >> 8;
-                e[2] = endpoints[i];
-                e[3] = 2;  // bulk
-            }
+            const std::array<UsbPipe, 4> pipes = CardPipes(highSpeed_);
+            if (out.size() < PipeInfoHeaderSize + PipeInfoEntrySize * pipes.size()) return 0;
+            FillPipeTable(out, pipes);
             moved = static_cast<uint32_t>(out.size());
             return IoctlSuccess;
         }
         case IoctlBulkTransfer: {
-            if (in.size() < 4) return 0;
-            const uint32_t pipe = in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24;
-            if (pipe == PipeCommands) {
+            uint32_t pipe = 0;
+            if (!ReadPipeNumber(in, pipe)) return 0;
+            if (pipe == CardCommandPipe) {
                 if (commandsLeft_ == 0) {
                     unplugged_ = true;
                     open_.clear();
@@ -109,7 +92,7 @@ int32_t SimulatedUsbCard::IoControl(UsbHandle handle, uint32_t code, std::span<c
                 if (r == IoctlSuccess) moved = static_cast<uint32_t>(out.size());
                 return r;
             }
-            if (pipe == PipeReplies) return Reply(out, moved);
+            if (pipe == CardReplyPipe) return Reply(out, moved);
             return 0;
         }
         default:
@@ -135,30 +118,30 @@ int32_t SimulatedUsbCard::Command(std::span<const uint8_t> packet) {
     reply_.clear();
     if (packet.empty()) return 0;
     switch (packet[0]) {
-        case CmdRevision:
+        case CardCmdRevision:
             reply_ = {Revision, RevisionTenths};
             break;
-        case CmdReadSetup:
+        case CardCmdReadSetup:
             reply_ = {wordDelay_, staticBits_};
             break;
-        case CmdSetWordDelay:
+        case CardCmdSetWordDelay:
             if (packet.size() < 2) return 0;
             wordDelay_ = packet[1];
             return IoctlSuccess;
-        case CmdSetStaticBits:
+        case CardCmdSetStaticBits:
             if (packet.size() < 2) return 0;
             staticBits_ = packet[1] & 0x78;
             return IoctlSuccess;
-        case CmdTransfer:
-        case CmdTransferInverted: {
+        case CardCmdTransfer:
+        case CardCmdTransferInverted: {
             if (packet.size() < 3) return 0;
             const size_t count = packet[2];
-            if (count < 1 || count > 16 || packet.size() < 3 + 2 * count) return 0;
-            const bool onSensor = packet[1] == 1 && sensorConnected_;
+            if (count < 1 || count > MaxTransferWords || packet.size() < 3 + 2 * count) return 0;
+            const bool onSensor = packet[1] == SensorChannel && sensorConnected_;
             for (size_t i = 0; i < count; ++i) {
                 const uint16_t mosi = static_cast<uint16_t>(packet[3 + 2 * i] << 8 | packet[4 + 2 * i]);
                 uint16_t miso = onSensor ? sensor_.Exchange(mosi) : 0;
-                if (packet[0] == CmdTransferInverted) miso = static_cast<uint16_t>(~miso);
+                if (packet[0] == CardCmdTransferInverted) miso = static_cast<uint16_t>(~miso);
                 reply_.push_back(static_cast<uint8_t>(miso >> 8));
                 reply_.push_back(static_cast<uint8_t>(miso & 0xFF));
             }
