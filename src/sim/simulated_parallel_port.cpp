@@ -1,5 +1,7 @@
 #include "sim/simulated_parallel_port.h"
 
+#include "link/parallel_wire.h"
+
 namespace kyrin {
 
 void SimulatedParallelPort::Out(int32_t, uint8_t value) {
@@ -39,7 +41,7 @@ void SimulatedParallelPort::Out(int32_t, uint8_t value) {
 }
 
 uint8_t SimulatedParallelPort::In(int32_t) {
-    return outputBit_ ? 0x00 : 0x40;
+    return outputBit_ ? 0x00 : StatusSensorData;
 }
 
 }  // namespace kyrin
