@@ -1,6 +1,8 @@
 #include "cli/trace_devices.h"
 
 #include "app/conversions.h"
+#include "link/parallel_wire.h"
+#include "link/usb_wire.h"
 
 namespace kyrin::cli {
 
@@ -30,23 +32,23 @@ void TracingPortIo::Out(int32_t port, uint8_t value) {
 
 uint8_t TracingPortIo::In(int32_t port) {
     const uint8_t status = inner_.In(port);
-    if (selected_) miso_ = static_cast<uint16_t>(miso_ << 1 | ((status & 0x40) ? 0 : 1));
+    if (selected_) miso_ = static_cast<uint16_t>(miso_ << 1 | ((status & StatusSensorData) ? 0 : 1));
     return status;
 }
 
 int32_t TracingEzUsbDriver::IoControl(UsbHandle handle, uint32_t code, std::span<const uint8_t> in,
                                       std::span<uint8_t> out, uint32_t& moved) {
     const int32_t result = inner_.IoControl(handle, code, in, out, moved);
-    if (code != IoctlBulkTransfer || in.size() < 4 || result != IoctlSuccess) return result;
-    const uint32_t pipe = in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24;
-    if (pipe == 0) {
+    uint32_t pipe = 0;
+    if (code != IoctlBulkTransfer || !ReadPipeNumber(in, pipe) || result != IoctlSuccess) return result;
+    if (pipe == CardCommandPipe) {
         sent_.clear();
-        // Transfer commands: 13 or 14, channel, count, then each word high byte first.
-        if (out.size() >= 3 && (out[0] == 13 || out[0] == 14)) {
+        // Transfer commands: command, channel, count, then each word high byte first.
+        if (out.size() >= 3 && (out[0] == CardCmdTransfer || out[0] == CardCmdTransferInverted)) {
             for (size_t i = 0; i < out[2] && 4 + 2 * i < out.size(); ++i)
                 sent_.push_back(static_cast<uint16_t>(out[3 + 2 * i] << 8 | out[4 + 2 * i]));
         }
-    } else if (pipe == 1 && !sent_.empty()) {
+    } else if (pipe == CardReplyPipe && !sent_.empty()) {
         for (size_t i = 0; i < sent_.size(); ++i) {
             const uint16_t miso =
                 2 * i + 1 < moved ? static_cast<uint16_t>(out[2 * i] << 8 | out[2 * i + 1]) : uint16_t{0};
