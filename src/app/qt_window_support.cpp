@@ -32,6 +32,11 @@ void NameControl(QWidget& control, const QString& objectName, const QString& acc
     control.setAccessibleName(accessibleName);
 }
 
+void SetCaption(QAbstractButton& button, const QString& caption) {
+    button.setText(caption);
+    button.setAccessibleName(caption);
+}
+
 QString ArrayName(const char* name, int index) {
     return QStringLiteral("%1(%2)").arg(name).arg(index);
 }

@@ -22,6 +22,9 @@ void NoDefaultButton(QAbstractButton& button);
 /// A control's name for lookup and for assistive tools in one step.
 void NameControl(QWidget& control, const QString& objectName, const QString& accessibleName);
 
+/// A button's new caption, and the name assistive tools read out with it.
+void SetCaption(QAbstractButton& button, const QString& caption);
+
 /// `name(index)`, the object name of a member of a control array.
 QString ArrayName(const char* name, int index);
 

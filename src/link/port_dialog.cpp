@@ -67,6 +67,9 @@ void PortDialog::cmdOK_Click() {
     settings.PortAddress = HexToSignedWord(entry);
     txtUser->setText(Q(HexDigits(static_cast<uint16_t>(settings.PortAddress))));
     settings.Interface = InterfaceParallel;
+    // Choosing the port again tries it again: a port that could not be used before (no
+    // module, no permission) is looked for afresh at the next access and reported anew.
+    env_.ctx.services.port.Reset();
     RunPortDriverSetup(env_);
     hide();
 }

@@ -11,7 +11,8 @@ class QPushButton;
 namespace kyrin {
 
 /// frmPort, "Parallel Port Setup": the parallel port's base address in hexadecimal. OK stores
-/// it, chooses the parallel port and runs the port-driver set-up; Cancel changes nothing. Both
+/// it, chooses the parallel port (which is looked for afresh at its next use) and runs the
+/// port-driver set-up; Cancel changes nothing. Both
 /// hide the dialog, which keeps its controls until it is shown again.
 class PortDialog : public QDialog {
   public:

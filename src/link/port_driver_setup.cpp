@@ -56,12 +56,15 @@ std::optional<std::string> GiveIoBatchText(const std::filesystem::path& dir) {
 void InstallGiveIO(AppEnvironment& env) {
     if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) == "2") return;
     const auto dir = env.system.ProgramDirectory();
-    // A directory we cannot write safely into the lines is not written at all; the check
-    // below then reports that the driver is missing.
+    // A directory we cannot write safely into the lines is not written at all, and a file we
+    // could not write is not run; the check below then reports that the driver is missing.
     if (const auto text = GiveIoBatchText(dir)) {
         const auto batch = dir / GiveIoBatchFileName;
-        std::ofstream(batch, std::ios::binary | std::ios::trunc) << *text;
-        RunAndWait(env.process, {batch.string()});
+        std::ofstream out(batch, std::ios::binary | std::ios::trunc);
+        out << *text;
+        out.close();
+        // Only lines written just now are run, never an older file that could not be replaced.
+        if (out) RunAndWait(env.process, {batch.string()});
     }
     if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) == "3") {
         RegWriteValue(env.registry, GiveIoServiceKey, GiveIoStartValue, int32_t{2});

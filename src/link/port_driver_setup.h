@@ -38,7 +38,7 @@ int32_t RunAndWait(ProcessRunner& process, const std::vector<std::string>& argum
 std::optional<std::string> GiveIoBatchText(const std::filesystem::path& dir);
 
 /// Installs the driver unless its "Start" value is already "2"; shows the "Error" message when
-/// it is not "3" after the batch file ran.
+/// it is not "3" after the batch file ran. The file is run only when it was written whole.
 void InstallGiveIO(AppEnvironment& env);
 
 /// On the guarded family ("WinXP", "WinNT") and at most once per run: installs the driver,

@@ -216,7 +216,7 @@ void UsbDebugWindow::Form_Activate() {
         optSpiChan[n]->setChecked(true);
         optSpiChan_Click(n);
     }
-    cmdPolarity->setText(link.UsbPolarity ? "Pos" : "Neg");
+    SetCaption(*cmdPolarity, link.UsbPolarity ? "Pos" : "Neg");
 }
 
 void UsbDebugWindow::cmdFindEzUsb_Click() {
@@ -291,7 +291,7 @@ void UsbDebugWindow::cmdReadDelay_Click() {
 
 void UsbDebugWindow::cmdPolarity_Click() {
     const bool wasPos = cmdPolarity->text() == "Pos";
-    cmdPolarity->setText(wasPos ? "Neg" : "Pos");
+    SetCaption(*cmdPolarity, wasPos ? "Neg" : "Pos");
     env_.ctx.UsbLink.UsbPolarity = !wasPos;
 }
 
@@ -360,10 +360,10 @@ void UsbDebugWindow::cmdLoop_Click() {
     Context& ctx = env_.ctx;
     if (cmdLoop->text() != "Loop") {
         ctx.UsbLoopStop = true;
-        cmdLoop->setText("Loop");
+        SetCaption(*cmdLoop, "Loop");
         return;
     }
-    cmdLoop->setText("Stop");
+    SetCaption(*cmdLoop, "Stop");
     ctx.UsbLoopStop = false;
     WriteOnce();
     QPointer<UsbDebugWindow> self(this);
@@ -372,13 +372,13 @@ void UsbDebugWindow::cmdLoop_Click() {
         if (!CardReady()) {
             ctx.UsbLoopStop = true;
             SelectUsbPort(4);
-            cmdLoop->setText("Loop");
+            SetCaption(*cmdLoop, "Loop");
         }
         ShowReadWords();
         env_.toolkit.DoEvents();
         if (!self) return;  // the program ended while events ran
     }
-    cmdLoop->setText("Loop");
+    SetCaption(*cmdLoop, "Loop");
 }
 
 void UsbDebugWindow::cmdExit_Click() {

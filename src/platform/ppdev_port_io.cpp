@@ -18,7 +18,7 @@ namespace kyrin {
 namespace {
 
 class PpdevChannel final : public ParportChannel {
-public:
+  public:
     ~PpdevChannel() override { Close(); }
 
     bool Open(const std::filesystem::path& device, std::string& error) override {
@@ -55,7 +55,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -155,6 +155,12 @@ void PpdevPortIo::Out(int32_t port, uint8_t value) {
 uint8_t PpdevPortIo::In(int32_t port) {
     // Only the status register is read by the links; the data register reads as 0.
     return Resolve(port) == Register::Status ? channel_->ReadStatus() : 0;
+}
+
+void PpdevPortIo::Reset() {
+    channel_->Close();
+    base_.reset();
+    usable_ = false;
 }
 
 }  // namespace kyrin

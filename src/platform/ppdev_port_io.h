@@ -19,7 +19,7 @@ struct PpdevPaths {
 
 /// One claimed parallel-port device. The real one speaks ppdev; tests stand in for it.
 class ParportChannel {
-public:
+  public:
     virtual ~ParportChannel() = default;
     /// Opens and claims `device`; false with `error` set to the reason when it cannot.
     virtual bool Open(const std::filesystem::path& device, std::string& error) = 0;
@@ -42,9 +42,10 @@ constexpr int32_t PortIoAddress(int32_t address) {
 /// found by its base address on first use and claimed; data-register writes become
 /// PPWDATA, status reads PPRSTATUS, and writes to the status address do nothing. When the
 /// port cannot be found or opened, one message names the address and what to check; then
-/// nothing is sent and reads give 0 until an access names another address, which tries again.
+/// nothing is sent and reads give 0 until an access names another address or Reset is called,
+/// either of which tries again.
 class PpdevPortIo final : public PortIo {
-public:
+  public:
     explicit PpdevPortIo(MessageBoxService& messages);
     PpdevPortIo(MessageBoxService& messages, PpdevPaths paths,
                 std::unique_ptr<ParportChannel> channel = nullptr);
@@ -54,8 +55,10 @@ public:
 
     void Out(int32_t port, uint8_t value) override;
     uint8_t In(int32_t port) override;
+    /// Releases the port; the next access finds and claims it again.
+    void Reset() override;
 
-private:
+  private:
     enum class Register { Data, Status };
     /// Which register of the bound port `address` is, binding (and opening) anew when it
     /// belongs to no port bound so far; nothing when the port is unusable.

@@ -133,5 +133,27 @@ TEST_F(PortDialogTest, FailedInstallIsReportedOnceAndTheDialogStillCloses) {
     EXPECT_EQ(t.process.runs.size(), 1u);
 }
 
+// Counts the requests to look for the port afresh.
+class ResetCountingPort final : public PortIo {
+  public:
+    void Out(int32_t, uint8_t) override {}
+    uint8_t In(int32_t) override { return 0; }
+    void Reset() override { ++resets; }
+    int resets = 0;
+};
+
+TEST(PortDialogRetry, OkTriesThePortAfreshCancelDoesNot) {
+    ResetCountingPort port;
+    test::TestEnvironment e(&port);
+    e.ctx.OsName = "Win98";
+    PortDialog d(e.env, &e.owner);
+    d.show();
+    d.findChild<QPushButton*>("cmdCancel")->click();
+    EXPECT_EQ(port.resets, 0);
+    d.show();
+    d.findChild<QPushButton*>("cmdOK")->click();  // the same address again
+    EXPECT_EQ(port.resets, 1);
+}
+
 }  // namespace
 }  // namespace kyrin

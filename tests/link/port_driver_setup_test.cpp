@@ -133,6 +133,15 @@ TEST_F(DriverSetup, DirectoryWithAQuotationMarkIsRefusedNotWritten) {
     EXPECT_TRUE(t.ctx.GiveIoDone);
 }
 
+TEST_F(DriverSetup, BatchFileThatCannotBeWrittenIsNotRun) {
+    std::filesystem::create_directories(dir / "temp.bat");  // in the way: the file cannot be created
+    RunPortDriverSetup(env);
+    EXPECT_TRUE(process.runs.empty());
+    EXPECT_EQ(toolkit.texts, (std::vector<std::string>{"The required I/O drivers could not be installed."}));
+    EXPECT_TRUE(t.ctx.GiveIoDone);
+    EXPECT_EQ(access.requests, 1);
+}
+
 TEST(GiveIoBatchText, QuotesTheDirectoryAndKeepsItLiteral) {
     EXPECT_EQ(*GiveIoBatchText("C:\\Kyrin\\"),
               "\"C:\\Kyrin\\instdrv2\" giveio remove\r\n\"C:\\Kyrin\\instdrv2\" giveio "

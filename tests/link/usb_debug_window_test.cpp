@@ -196,6 +196,7 @@ TEST_F(UsbDebugWindowTest, WriteSendsTheBoxesAndShowsTheReadBack) {
     // Polarity "Neg" picks the other transfer command; longer entries keep their last four digits.
     Button("cmdPolarity").click();
     EXPECT_EQ(Button("cmdPolarity").text(), "Neg");
+    EXPECT_EQ(Button("cmdPolarity").accessibleName(), "Neg");  // read out as it shows
     EXPECT_FALSE(t.ctx.UsbLink.UsbPolarity);
     Box("txtNumWords").setText("1");
     Box("txtWriteSpi", 1).setText("1fffF");
@@ -246,6 +247,7 @@ TEST_F(UsbDebugWindowTest, LoopRunsUntilStoppedByItsButton) {
     window.show();
     t.toolkit.OnDoEvents(3, [&] {
         EXPECT_EQ(Button("cmdLoop").text(), "Stop");
+        EXPECT_EQ(Button("cmdLoop").accessibleName(), "Stop");
         Button("cmdLoop").click();
     });
     Button("cmdLoop").click();

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 // A fresh /proc-like and /dev-like tree per test.
 class FakeParportTree {
-public:
+  public:
     FakeParportTree() {
         std::string pattern = (fs::temp_directory_path() / "kyrin-ppdev-XXXXXX").string();
         root = mkdtemp(pattern.data());
@@ -38,7 +38,7 @@ public:
 
 // Stands in for the claimed device; records what reaches the wire.
 class FakeChannel final : public ParportChannel {
-public:
+  public:
     struct Log {
         std::vector<std::string> opened;
         std::vector<uint8_t> written;
@@ -57,7 +57,7 @@ public:
     }
     void Close() override { ++log_.closes; }
 
-private:
+  private:
     Log& log_;
 };
 
@@ -146,6 +146,31 @@ TEST(PpdevPortIo, RealDeviceLayerRefusesAFileThatIsNoPort) {
     EXPECT_NE(messages.shown[0].text.find("not a parallel-port device"), std::string::npos);
     // The file is left as it was: nothing was written into it.
     EXPECT_EQ(fs::file_size(tree.root / "dev" / "parport0"), 0u);
+}
+
+TEST(PpdevPortIo, ResetTriesTheSameAddressAgain) {
+    FakeParportTree tree;
+    test::RecordingMessages messages;
+    PpdevPortIo io(messages, tree.Paths());
+    io.Out(0x378, 0);
+    io.Out(0x378, 0);
+    ASSERT_EQ(messages.shown.size(), 1u);  // silent after the first failure
+
+    tree.AddPort(0, "888");  // the module is loaded now; the device file still is no port
+    io.Reset();
+    io.Out(0x378, 0);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].text.find("/parport0"), std::string::npos) << messages.shown[1].text;
+
+    // A working port is let go by Reset and claimed again at the next access.
+    FakeChannel::Log log;
+    PpdevPortIo good(messages, tree.Paths(), std::make_unique<FakeChannel>(log));
+    good.Out(0x378, 1);
+    good.Reset();
+    EXPECT_EQ(log.closes, 2);  // Bind closes before it opens, Reset closes the claimed port
+    good.Out(0x378, 2);
+    EXPECT_EQ(log.opened, (std::vector<std::string>{"parport0", "parport0"}));
+    EXPECT_EQ(log.written, (std::vector<uint8_t>{1, 2}));
 }
 
 }  // namespace
