@@ -94,10 +94,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
                 return fail("--port needs a port address of one to four hexadecimal digits, not \"" + *v +
                             "\"");
             o.portAddress = static_cast<int16_t>(*port >= 0x8000 ? *port - 0x10000 : *port);
-        } else if (!o.command.empty()) {
-            o.arguments.push_back(a);  // register names and values, "-5" among them
-        } else if (a.starts_with("-")) {
+        } else if (a.starts_with("--") || (o.command.empty() && a.starts_with("-"))) {
+            // No register name or value begins with "--"; after the command "-5" is an argument.
             return fail("unknown option \"" + a + "\"");
+        } else if (!o.command.empty()) {
+            o.arguments.push_back(a);  // register names and values
         } else {
             o.command = a;
         }

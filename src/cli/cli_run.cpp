@@ -1,7 +1,10 @@
 #include "cli/cli_run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/context.h"
 #include "app/conversions.h"
@@ -39,6 +42,20 @@ class StderrMessages final : public MessageBoxService {
     std::ostream& err_;
 };
 
+// The reserved rows share one label and have no index constant; they can be neither read nor
+// written, which is a refusal, not an unknown name.
+bool IsReservedName(const RegisterTable& table, std::string_view name) {
+    for (int16_t i = 0; i <= table.LastRegisterIndex; ++i) {
+        const RegisterEntry& e = table.Rows[static_cast<size_t>(i)];
+        if (e.Hidden && std::ranges::equal(e.Label, name, [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return true;
+    }
+    return false;
+}
+
 bool IsGyroOutput(int16_t row) {
     return row >= XGYRO_OUT && row <= ZGYRO_OUT;
 }
@@ -61,11 +78,12 @@ bool Connect(Context& ctx, StderrMessages& messages, std::ostream& err) {
             ctx.Parallel.Idle();  // opens the port: a port that cannot be used reports it here
             return !messages.failed;
         case InterfaceUsb:
+            // A card that failed its identification was reported; another one may still serve.
             ctx.CardAccess.FindCards();
             if (!ctx.Cards.CurrentCard.Present) return false;
             ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
             ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);
-            return !messages.failed;
+            return ctx.Cards.CurrentCard.Present;
         default:
             err << "kyrin-cli: no interface chosen: give --interface parallel|usb, or --simulate\n";
             return false;
@@ -100,16 +118,18 @@ int Stream(Context& ctx, const CliOptions& o, StderrMessages& messages, std::ost
             line += FormatNumber(ctx.LastRead.Scaled, "0.00", Separator);
         }
         line += '\n';
+        if (messages.failed) return ExitFailed;  // the pass holds values the link never delivered
         out << line;
         if (flushEachPass) out.flush();
-        if (messages.failed || !out) return ExitFailed;
+        if (!out) return ExitFailed;
     }
     return ExitOk;
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal,
+           const std::function<void(Simulation&)>& prepareSimulation) {
     std::string error;
     const std::optional<CliOptions> parsed = ParseCliOptions(args, error);
     if (!parsed) {
@@ -139,6 +159,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     UsbCardIds ids;
     if (o.simulate) {
         sim = std::make_unique<Simulation>(clock, settings.Device == 27120 ? 27120 : 27125);
+        if (prepareSimulation) prepareSimulation(*sim);
         port = &sim->port;
         usb = &sim->card;
         ids = DefaultUsbCardIds();
@@ -173,6 +194,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const size_t names = o.command == "read" ? o.arguments.size() : o.command == "write" ? 1 : 0;
     for (size_t i = 0; i < names; ++i) {
         const std::optional<int16_t> row = FindRegister(ctx->Table, o.arguments[i]);
+        if (!row && IsReservedName(ctx->Table, o.arguments[i])) {
+            err << "kyrin-cli: " << o.arguments[i] << " is a reserved register and cannot be "
+                << (o.command == "read" ? "read" : "written") << '\n';
+            return ExitUsage;
+        }
         if (!row) {
             err << "kyrin-cli: unknown register \"" << o.arguments[i] << "\"\n";
             return ExitFailed;
@@ -190,6 +216,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     if (!Connect(*ctx, messages, err)) return ExitFailed;
+    // From here a message means the link failed during this command; what it left in LastRead
+    // was not read from the sensor and is not printed.
+    messages.failed = false;
 
     if (o.command == "read") {
         bool gyro = false;
@@ -197,19 +226,22 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (gyro) SETGYROSCALES(*ctx);
         for (int16_t row : rows) {
             ctx->Registers.ReadRegister(row);
+            if (messages.failed) return ExitFailed;
             PrintRead(out, *ctx, row);
         }
     } else if (o.command == "write") {
         const int16_t row = rows.front();
         ctx->Registers.WriteRegister(row, *ParseHexWord(o.arguments[1]));
-        if (ctx->Table.Rows[static_cast<size_t>(row)].ReadFlag) {
+        if (!messages.failed && ctx->Table.Rows[static_cast<size_t>(row)].ReadFlag) {
             delay.DelayMs(50);  // as the register window waits before its read-back
             ctx->Registers.ReadRegister(row);
+            if (messages.failed) return ExitFailed;
             PrintRead(out, *ctx, row);
         }
     } else if (o.command == "list") {
         SETGYROSCALES(*ctx);
         std::string text = BuildRegisterListing(ctx->Registers, ctx->Table, ctx->LastRead, Separator);
+        if (messages.failed) return ExitFailed;
         if (terminal) std::erase(text, '\r');
         out << text;
     } else if (o.command == "stream") {

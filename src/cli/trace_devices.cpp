@@ -1,5 +1,7 @@
 #include "cli/trace_devices.h"
 
+#include <algorithm>
+
 #include "app/conversions.h"
 #include "link/parallel_wire.h"
 #include "link/usb_wire.h"
@@ -13,7 +15,7 @@ void PrintFrame(std::ostream& out, uint16_t mosi, uint16_t miso) {
 void TracingPortIo::Out(int32_t port, uint8_t value) {
     inner_.Out(port, value);
     // Only the data register carries the lines; the link also writes the status address.
-    if (dataPort_ >= 0 && port != dataPort_) return;
+    if (dataPort_ && port != *dataPort_) return;
     const bool select = value & 0x01;
     const bool clockLow = value & 0x02;
     if (select && !selected_) {
@@ -49,9 +51,11 @@ int32_t TracingEzUsbDriver::IoControl(UsbHandle handle, uint32_t code, std::span
                 sent_.push_back(static_cast<uint16_t>(out[3 + 2 * i] << 8 | out[4 + 2 * i]));
         }
     } else if (pipe == CardReplyPipe && !sent_.empty()) {
+        // Only bytes both received and inside the buffer count, whatever the driver claims.
+        const size_t received = std::min<size_t>(moved, out.size());
         for (size_t i = 0; i < sent_.size(); ++i) {
             const uint16_t miso =
-                2 * i + 1 < moved ? static_cast<uint16_t>(out[2 * i] << 8 | out[2 * i + 1]) : uint16_t{0};
+                2 * i + 1 < received ? static_cast<uint16_t>(out[2 * i] << 8 | out[2 * i + 1]) : uint16_t{0};
             PrintFrame(out_, sent_[i], miso);
         }
         sent_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -21,7 +22,7 @@ class TracingPortIo final : public PortIo {
   private:
     PortIo& inner_;
     std::ostream& out_;
-    int32_t dataPort_ = -1;
+    std::optional<int32_t> dataPort_;  // the port address of the data register, once selected
     bool selected_ = false;
     bool clockLow_ = false;
     int bits_ = 0;
