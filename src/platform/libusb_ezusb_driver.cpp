@@ -117,6 +117,12 @@ struct LibusbEzUsbDriver::State {
         s = Slot{};
     }
 
+    Slot* HolderOf(libusb_device* device) {
+        for (Slot& s : slots)
+            if (s.handle != nullptr && s.device == device) return &s;
+        return nullptr;
+    }
+
     ~State() {
         for (Slot& s : slots) Drop(s);
         if (context != nullptr) libusb_exit(context);
@@ -153,6 +159,12 @@ UsbHandle LibusbEzUsbDriver::Open(const std::string& name) {
         state_->Drop(s);  // unplugged: let go of what was held
     } else if (s.handle != nullptr && s.device == wanted) {
         result = *slot + 1;  // the same device as before: reuse its handle
+    } else if (State::Slot* held = state_->HolderOf(wanted)) {
+        // The device moved to this slot (a card before it went away): its interface is claimed
+        // by the handle another slot holds, so take that one over instead of claiming again.
+        state_->Drop(s);
+        s = std::exchange(*held, State::Slot{});
+        result = *slot + 1;
     } else {
         state_->Drop(s);
         libusb_device_handle* h = nullptr;
