@@ -9,8 +9,8 @@ namespace kyrin {
 
 class SplashWindow;
 
-/// The splash text while the delay is calibrated.
-inline constexpr const char* LoadingMessage = "\nLOADING...\n\nSetting up Delay function";
+/// The splash text while the delay is calibrated; the label shows CR LF as one line break.
+inline constexpr const char* LoadingMessage = "\r\nLOADING...\r\n\r\nSetting up Delay function";
 
 /// Start-up up to the main window: shows the splash and lets events run once so it is painted,
 /// calibrates `delay` (busy pointer meanwhile), sets the defaults, reads the settings file,

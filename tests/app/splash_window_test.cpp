@@ -48,7 +48,7 @@ TEST(StartUp, RunsItsStepsInOrder) {
     t.toolkit.OnDoEvents(1, [&] {
         checkedAtPass = true;
         EXPECT_TRUE(splash.isVisible());
-        EXPECT_EQ(splash.Message(), "\nLOADING...\n\nSetting up Delay function");
+        EXPECT_EQ(splash.Message(), "\r\nLOADING...\r\n\r\nSetting up Delay function");
         EXPECT_FALSE(delay.DelayCalibrated());
         EXPECT_TRUE(t.toolkit.BusyChanges().empty());
     });
