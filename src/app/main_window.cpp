@@ -22,6 +22,7 @@
 
 #include "app/chart_panel_widget.h"
 #include "app/readout.h"
+#include "app/readout_box_widget.h"
 #include "app/status_register.h"
 #include "app/strip_chart.h"
 #include "link/port_dialog.h"
@@ -45,23 +46,6 @@ QLineEdit* RightAlignedBox(const QString& name, const QString& text, QLabel* cap
         caption->setBuddy(box);
         box->setAccessibleName(caption->text());
     }
-    return box;
-}
-
-// A readout box, rewritten every loop cycle: a right-aligned, sunken, opaque display of a
-// fixed size, so a new value costs a repaint of the box alone at the next paint, and no
-// text layout or relayout of the frame at the moment it is written.
-QLabel* ReadoutBox(const QString& name, QLabel* caption, QWidget* parent) {
-    auto* box = new QLabel(parent);
-    box->setObjectName(name);
-    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setIndent(4);
-    box->setBackgroundRole(QPalette::Base);
-    box->setAutoFillBackground(true);
-    box->setFixedSize(84, 22);
-    caption->setBuddy(box);
-    box->setAccessibleName(caption->text());
     return box;
 }
 
@@ -182,7 +166,7 @@ QGroupBox* MainWindow::BuildReadoutFrame() {
     for (const ReadoutRowSpec& spec : ReadoutRows()) {
         const auto i = static_cast<size_t>(spec.row);
         lblReadReg[i] = Label(spec.captionLabel, spec.caption, frameDataReg);
-        txtReadReg[i] = ReadoutBox(QString("txtReadReg(%1)").arg(spec.row), lblReadReg[i], frameDataReg);
+        txtReadReg[i] = new ReadoutBox(QString("txtReadReg(%1)").arg(spec.row), *lblReadReg[i], frameDataReg);
         grid->addWidget(lblReadReg[i], spec.row, 0);
         grid->addWidget(txtReadReg[i], spec.row, 1);
         if (spec.hasTrace) {

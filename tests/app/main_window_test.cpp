@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -534,6 +535,21 @@ TEST_F(MainWindowTest, ControlsCarryTheirNames) {
     EXPECT_EQ(w.findChild<QLabel*>("lblPlotX(2)")->text(), "175");
     EXPECT_EQ(w.findChild<QGroupBox*>("frameDataReg")->title(), "Output  Registers");
     EXPECT_NE(w.findChild<QWidget*>("pic3"), nullptr);
+}
+
+TEST_F(MainWindowTest, ReadoutBoxesShowTheirValuesToAssistiveTools) {
+    MainWindow& w = Load();
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.txtReadReg[1]);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(QAccessible::Name), "Power Supply (V)");
+    EXPECT_EQ(box->text(QAccessible::Value), "5.00");
+    EXPECT_TRUE(box->state().readOnly);
+    QAccessibleTextInterface* text = box->textInterface();
+    ASSERT_NE(text, nullptr);
+    SetScaled(SUPPLY_OUT, 4.5);
+    w.ckLoop->setChecked(false);
+    w.cmdReadData->click();
+    EXPECT_EQ(text->text(0, text->characterCount()), "4.50");
 }
 
 }  // namespace

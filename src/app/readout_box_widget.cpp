@@ -1,0 +1,66 @@
+#include "app/readout_box_widget.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace kyrin {
+
+namespace {
+
+// Read-only text: the caption as name, the shown value as value and as text content.
+class ReadoutBoxAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+  public:
+    explicit ReadoutBoxAccessible(QLabel* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? Shown() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return Shown().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(Shown().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+  private:
+    QString Shown() const { return static_cast<const QLabel*>(object())->text(); }
+};
+
+}  // namespace
+
+ReadoutBox::ReadoutBox(const QString& objectName, QLabel& caption, QWidget* parent) : QLabel(parent) {
+    // Registered first, before anything can ask, so this interface stands in for the one of a
+    // plain label; the cache deletes it with the box.
+    QAccessible::registerAccessibleInterface(new ReadoutBoxAccessible(this));
+    setObjectName(objectName);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setIndent(4);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    setFixedSize(84, 22);
+    caption.setBuddy(this);
+    setAccessibleName(caption.text());
+}
+
+}  // namespace kyrin
