@@ -16,6 +16,7 @@
 
 #include "app/conversions.h"
 #include "app/qt_window_support.h"
+#include "link/qt_usb_card_rows.h"
 #include "link/usb_debug_entries.h"
 #include "link/usb_select_window.h"
 
@@ -220,27 +221,10 @@ void UsbDebugWindow::Form_Activate() {
 }
 
 void UsbDebugWindow::cmdFindEzUsb_Click() {
-    for (int i = 0; i < 4; ++i) {
-        optUsbPort[i]->setEnabled(false);
-        txtUsbPort[i]->setText("None");
-        for (auto* box : {txtDescript0[i], txtDescript1[i], txtDriverRev[i], txtSpeed[i]}) box->clear();
-    }
-    UsbCardState& cards = env_.ctx.Cards;
-    env_.ctx.CardAccess.FindCards();
-    const char sep = env_.ctx.services.locale.DecimalSeparator();
-    for (int i = 0; i < 4; ++i) {
-        const UsbCardInfo& card = cards.UsbCards[i];
-        if (!card.Present) continue;
-        optUsbPort[i]->setEnabled(true);
-        txtDescript0[i]->setText(Q(card.Descriptor0));
-        txtDescript1[i]->setText(Q(card.Descriptor1));
-        txtDriverRev[i]->setText(Q(UsbRevText(card.Rev, sep)));
-        txtSpeed[i]->setText(Q(UsbSpeedText(card.Speed, sep)));
-        // The slot number: the record's own device number is never filled by the search.
-        txtUsbPort[i]->setText(QStringLiteral("%1 - %2").arg(i).arg(Q(card.CardType)));
-        if (cards.SelectedCard == i) SelectUsbPort(i);
-    }
-    if (cards.SelectedCard == -1) SelectUsbPort(4);
+    std::array<UsbCardRow, 4> rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {optUsbPort[i], txtUsbPort[i], txtDescript0[i], txtDescript1[i], txtDriverRev[i], txtSpeed[i]};
+    if (const int selected = SearchAndShowCards(env_.ctx, rows); selected >= 0) SelectUsbPort(selected);
 }
 
 void UsbDebugWindow::SelectUsbPort(int index) {

@@ -13,6 +13,7 @@
 
 #include "app/number_format.h"
 #include "app/qt_window_support.h"
+#include "link/qt_usb_card_rows.h"
 #include "link/usb_debug_window.h"
 
 namespace kyrin {
@@ -117,25 +118,10 @@ void UsbSelectWindow::Form_Activate() {
 }
 
 void UsbSelectWindow::cmdFindEzUsb_Click() {
-    for (int i = 0; i < 4; ++i) {
-        optUsbPort[i]->setEnabled(false);
-        txtDescript0[i]->clear();
-        txtDriverRev[i]->clear();
-        txtSpeed[i]->clear();
-    }
-    UsbCardState& cards = env_.ctx.Cards;
-    env_.ctx.CardAccess.FindCards();
-    const char sep = env_.ctx.services.locale.DecimalSeparator();
-    for (int i = 0; i < 4; ++i) {
-        const UsbCardInfo& card = cards.UsbCards[i];
-        if (!card.Present) continue;
-        optUsbPort[i]->setEnabled(true);
-        txtDescript0[i]->setText(Q(card.Descriptor0));
-        txtDriverRev[i]->setText(Q(UsbRevText(card.Rev, sep)));
-        txtSpeed[i]->setText(Q(UsbSpeedText(card.Speed, sep)));
-        if (cards.SelectedCard == i) SelectUsbPort(i);
-    }
-    if (cards.SelectedCard == -1) SelectUsbPort(4);
+    std::array<UsbCardRow, 4> rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {.option = optUsbPort[i], .descriptor0 = txtDescript0[i], .rev = txtDriverRev[i], .speed = txtSpeed[i]};
+    if (const int selected = SearchAndShowCards(env_.ctx, rows); selected >= 0) SelectUsbPort(selected);
 }
 
 void UsbSelectWindow::SelectUsbPort(int index) {
