@@ -55,6 +55,7 @@ QLabel* BorderedLabel(const QString& name, const QString& text, Qt::Alignment al
     label->setFrameShadow(QFrame::Sunken);
     label->setAlignment(align);
     label->setAutoFillBackground(true);
+    ExposeShownText(*label);
     return label;
 }
 

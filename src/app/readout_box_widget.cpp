@@ -7,10 +7,10 @@ namespace kyrin {
 
 namespace {
 
-// Read-only text: the caption as name, the shown value as value and as text content.
-class ReadoutBoxAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+// Read-only text: the accessible name as name, the shown text as value and as text content.
+class ShownTextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
   public:
-    explicit ReadoutBoxAccessible(QLabel* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+    ShownTextAccessible(QLabel* label, QAccessible::Role role) : QAccessibleWidget(label, role) {}
 
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Value ? Shown() : QAccessibleWidget::text(t);
@@ -48,10 +48,16 @@ class ReadoutBoxAccessible final : public QAccessibleWidget, public QAccessibleT
 
 }  // namespace
 
+void ExposeShownText(QLabel& label, QAccessible::Role role) {
+    // Takes the place of the plain label's interface, should one exist already; the cache
+    // deletes ours with the label.
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&label)));
+    QAccessible::registerAccessibleInterface(new ShownTextAccessible(&label, role));
+}
+
 ReadoutBox::ReadoutBox(const QString& objectName, QLabel& caption, QWidget* parent) : QLabel(parent) {
-    // Registered first, before anything can ask, so this interface stands in for the one of a
-    // plain label; the cache deletes it with the box.
-    QAccessible::registerAccessibleInterface(new ReadoutBoxAccessible(this));
+    ExposeShownText(*this, QAccessible::EditableText);
     setObjectName(objectName);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,18 +1,21 @@
 #pragma once
 
+#include <QAccessible>
 #include <QLabel>
 
 namespace kyrin {
 
 /// A readout box of the main window: a right-aligned, sunken, opaque display of a fixed size,
 /// rewritten every loop cycle. A label, so a new value costs a repaint of the box alone at the
-/// next paint and no text layout or relayout of the frame when it is written.
-///
-/// To assistive technology it is a read-only text box named after its caption label, whose
-/// text is the value shown (a plain label would expose only the caption as its name).
+/// next paint and no text layout or relayout of the frame when it is written. To assistive
+/// technology it is a read-only text box named after its caption label.
 class ReadoutBox : public QLabel {
   public:
     ReadoutBox(const QString& objectName, QLabel& caption, QWidget* parent = nullptr);
 };
+
+/// Makes the text `label` shows its value and text content to assistive technology, in `role`,
+/// beside an accessible name of its own (a label with a name of its own shows only that name).
+void ExposeShownText(QLabel& label, QAccessible::Role role = QAccessible::StaticText);
 
 }  // namespace kyrin

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "app/chart_panel_widget.h"
 #include "link/port_driver_setup.h"
@@ -537,7 +538,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirNames) {
     EXPECT_NE(w.findChild<QWidget*>("pic3"), nullptr);
 }
 
-TEST_F(MainWindowTest, ReadoutBoxesShowTheirValuesToAssistiveTools) {
+TEST_F(MainWindowTest, DisplaysShowTheirValuesToAssistiveTools) {
     MainWindow& w = Load();
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.txtReadReg[1]);
     ASSERT_NE(box, nullptr);
@@ -550,6 +551,19 @@ TEST_F(MainWindowTest, ReadoutBoxesShowTheirValuesToAssistiveTools) {
     w.ckLoop->setChecked(false);
     w.cmdReadData->click();
     EXPECT_EQ(text->text(0, text->characterCount()), "4.50");
+
+    // The status word, its flags and the elapsed time likewise.
+    SetWord(STATUS, 0x0001);
+    w.CmdUpdateStatus->click();
+    for (const auto& [widget, name, value] :
+         std::vector<std::tuple<QWidget*, QString, QString>>{{w.lblStatus, "Status Register", "0x0001"},
+                                                             {w.statusFlag[0], "Power Supply Low", "Alarm"},
+                                                             {w.statusFlag[1], "Power Supply High", "OK"},
+                                                             {w.lblPDElapsed, "Elapsed sec", "0.0"}}) {
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(widget);
+        EXPECT_EQ(label->text(QAccessible::Name), name);
+        EXPECT_EQ(label->text(QAccessible::Value), value) << name.toStdString();
+    }
 }
 
 }  // namespace
