@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/readout_box_widget.h"
+
 namespace kyrin {
 
 namespace {
@@ -125,7 +127,10 @@ QWidget* ChartPanel::BuildChartRow(const ChartSpec& spec, Chart& chart) {
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setMinimumWidth(40);
+        ExposeShownText(*l);
     }
+    chart.value->setAccessibleName(QString("%1 value").arg(spec.title));
+    chart.sample->setAccessibleName(QString("%1 sample").arg(spec.title));
     grid->addWidget(chart.value, 3, 0);
     grid->addWidget(chart.sample, 3, 1);
     grid->setRowStretch(4, 1);

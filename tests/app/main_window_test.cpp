@@ -555,11 +555,12 @@ TEST_F(MainWindowTest, DisplaysShowTheirValuesToAssistiveTools) {
     // The status word, its flags and the elapsed time likewise.
     SetWord(STATUS, 0x0001);
     w.CmdUpdateStatus->click();
-    for (const auto& [widget, name, value] :
-         std::vector<std::tuple<QWidget*, QString, QString>>{{w.lblStatus, "Status Register", "0x0001"},
-                                                             {w.statusFlag[0], "Power Supply Low", "Alarm"},
-                                                             {w.statusFlag[1], "Power Supply High", "OK"},
-                                                             {w.lblPDElapsed, "Elapsed sec", "0.0"}}) {
+    for (const auto& [widget, name, value] : std::vector<std::tuple<QWidget*, QString, QString>>{
+             {w.lblStatus, "Status Register", "0x0001"},
+             {w.statusFlag[0], "Power Supply Low", "Alarm"},
+             {w.statusFlag[1], "Power Supply High", "OK"},
+             {w.lblPDElapsed, "Elapsed sec", "0.0"},
+             {w.findChild<QLabel*>("LbLcurSam3"), "Magnetic sample", "0"}}) {
         QAccessibleInterface* label = QAccessible::queryAccessibleInterface(widget);
         EXPECT_EQ(label->text(QAccessible::Name), name);
         EXPECT_EQ(label->text(QAccessible::Value), value) << name.toStdString();
