@@ -51,8 +51,8 @@ class ShownTextAccessible final : public QAccessibleWidget, public QAccessibleTe
 void ExposeShownText(QLabel& label, QAccessible::Role role) {
     // Takes the place of the plain label's interface, should one exist already; the cache
     // deletes ours with the label.
-    QAccessible::deleteAccessibleInterface(
-        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&label)));
+    if (QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&label))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
     QAccessible::registerAccessibleInterface(new ShownTextAccessible(&label, role));
 }
 
