@@ -16,25 +16,17 @@ void TracingPortIo::Out(int32_t port, uint8_t value) {
     inner_.Out(port, value);
     // Only the data register carries the lines; the link also writes the status address.
     if (dataPort_ && port != *dataPort_) return;
-    const bool select = value & 0x01;
-    const bool clockLow = value & 0x02;
-    if (select && !selected_) {
+    const LineChanges lines = lines_.Feed(value);
+    if (lines.selected) {
         dataPort_ = port;
-        bits_ = 0;
-        mosi_ = miso_ = 0;
+        miso_ = 0;
     }
-    if (select && selected_ && clockLow_ && !clockLow) {
-        mosi_ = static_cast<uint16_t>(mosi_ << 1 | ((value & 0x04) ? 0 : 1));
-        ++bits_;
-    }
-    if (!select && selected_ && bits_ > 0) PrintFrame(out_, mosi_, miso_);
-    selected_ = select;
-    clockLow_ = clockLow;
+    if (lines.deselected && lines_.BitsIn() > 0) PrintFrame(out_, lines_.WordIn(), miso_);
 }
 
 uint8_t TracingPortIo::In(int32_t port) {
     const uint8_t status = inner_.In(port);
-    if (selected_) miso_ = static_cast<uint16_t>(miso_ << 1 | ((status & StatusSensorData) ? 0 : 1));
+    if (lines_.Selected()) miso_ = static_cast<uint16_t>(miso_ << 1 | ((status & StatusSensorData) ? 0 : 1));
     return status;
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "link/parallel_wire.h"
 #include "platform/ezusb_driver.h"
 #include "platform/port_io.h"
 
@@ -23,10 +24,7 @@ class TracingPortIo final : public PortIo {
     PortIo& inner_;
     std::ostream& out_;
     std::optional<int32_t> dataPort_;  // the port address of the data register, once selected
-    bool selected_ = false;
-    bool clockLow_ = false;
-    int bits_ = 0;
-    uint16_t mosi_ = 0;
+    ParallelLineDecoder lines_;
     uint16_t miso_ = 0;
 };
 

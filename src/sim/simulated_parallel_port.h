@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "link/parallel_wire.h"
 #include "platform/port_io.h"
 #include "sim/simulated_sensor.h"
 
@@ -28,12 +29,9 @@ class SimulatedParallelPort final : public PortIo {
   private:
     SimulatedSensor& sensor_;
     bool connected_ = true;
-    bool selected_ = false;
-    bool clockLow_ = false;
+    ParallelLineDecoder lines_;
     bool outputBit_ = false;
-    int bitsIn_ = 0;
     int bitsOut_ = 0;
-    uint16_t shiftIn_ = 0;
     uint16_t shiftOut_ = 0;
     int64_t framesCompleted_ = 0;
     int64_t framesDropped_ = 0;

@@ -27,25 +27,17 @@ class RegisterBankPortIo final : public PortIo {
     }
 
     void Out(int32_t, uint8_t value) override {
-        const bool selected = value & 1, clockLow = value & 2, dataLow = value & 4;
-        if (selected && !selected_) {
-            shiftIn_ = 0;
-            inBits_ = 0;
+        const LineChanges lines = lines_.Feed(value);
+        if (lines.selected) {
             outBits_ = 0;
             shiftOut_ = pending_;
             pending_ = 0;
         }
-        if (selected && clockLow && !clockLow_) {  // falling edge: the next bit goes out
+        if (lines.fallingEdge) {  // the next bit goes out
             miso_ = outBits_ < 16 && ((shiftOut_ >> (15 - outBits_)) & 1);
             ++outBits_;
         }
-        if (selected && !clockLow && clockLow_) {  // rising edge: the bit comes in
-            shiftIn_ = static_cast<uint16_t>(shiftIn_ << 1 | (dataLow ? 0 : 1));
-            ++inBits_;
-        }
-        if (!selected && selected_ && inBits_ == 16) Frame(shiftIn_);
-        selected_ = selected;
-        clockLow_ = clockLow;
+        if (lines.deselected && lines_.BitsIn() == 16) Frame(lines_.WordIn());
     }
     uint8_t In(int32_t) override { return miso_ ? 0 : StatusSensorData; }
 
@@ -65,13 +57,10 @@ class RegisterBankPortIo final : public PortIo {
         }
     }
 
-    bool selected_ = false;
-    bool clockLow_ = false;
+    ParallelLineDecoder lines_;
     bool miso_ = false;
-    uint16_t shiftIn_ = 0;
     uint16_t shiftOut_ = 0;
     uint16_t pending_ = 0;
-    int inBits_ = 0;
     int outBits_ = 0;
 };
 
