@@ -58,29 +58,24 @@ void UsbSpiLink::Transfer(uint8_t count) {
     access_.CloseCard(h);
 }
 
+void UsbSpiLink::SendSetting(uint8_t command, uint8_t value, const char* failure) {
+    const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
+    std::array<uint8_t, 2> packet{command, value};
+    if (!Send(h, packet)) return Fail(h, failure);
+    access_.CloseCard(h);
+}
+
 void UsbSpiLink::SetWordDelay(uint8_t& delay) {
     if (!cards_.CurrentCard.Present) return;
     if (delay < 1) delay = 1;
     link_.UsbWordDelay = delay;
-    const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
-    std::array<uint8_t, 2> packet{CardCmdSetWordDelay, delay};
-    if (!Send(h, packet)) {
-        messages_.MessageBox(SetupError);
-        cards_.CurrentCard.Present = false;
-    }
-    access_.CloseCard(h);
+    SendSetting(CardCmdSetWordDelay, delay, SetupError);
 }
 
 void UsbSpiLink::SetStaticBits(uint8_t bits) {
     if (!cards_.CurrentCard.Present) return;
     link_.UsbStaticBits = bits;
-    const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
-    std::array<uint8_t, 2> packet{CardCmdSetStaticBits, bits};
-    if (!Send(h, packet)) {
-        messages_.MessageBox(BitsError);
-        cards_.CurrentCard.Present = false;
-    }
-    access_.CloseCard(h);
+    SendSetting(CardCmdSetStaticBits, bits, BitsError);
 }
 
 void UsbSpiLink::ReadSetup() {

@@ -32,6 +32,9 @@ private:
     bool Receive(UsbHandle handle, std::span<uint8_t> reply);
     /// Shows `message`, closes the card and marks the link not ready.
     void Fail(UsbHandle handle, const char* message);
+    /// Opens the card, sends a two-byte setting command and closes it; a failure shows `failure`
+    /// and leaves the link not ready.
+    void SendSetting(uint8_t command, uint8_t value, const char* failure);
 
     UsbCardAccess& access_;
     UsbCardState& cards_;
