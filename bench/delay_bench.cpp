@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/calibrated_delay.h"
+#include "platform/calibrated_delay.h"
 #include "platform/busy_pointer.h"
 #include "platform/clock.h"
 

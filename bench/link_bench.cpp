@@ -4,10 +4,10 @@
 // innermost step.
 #include <benchmark/benchmark.h>
 
-#include "app/context.h"
-#include "app/virtual_delay.h"
-#include "link/parallel_wire.h"
-#include "platform/virtual_clock.h"
+#include "program/context.h"
+#include "support/virtual_delay.h"
+#include "wire/parallel_wire.h"
+#include "support/virtual_clock.h"
 #include "registers/register_table.h"
 #include "sim/simulation.h"
 

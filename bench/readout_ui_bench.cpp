@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app_environment.h"
-#include "app/deadline_delay.h"
-#include "app/main_window.h"
-#include "app/qt_toolkit.h"
-#include "link/usb_card_ids.h"
+#include "ui/toolkit/app_environment.h"
+#include "platform/deadline_delay.h"
+#include "ui/app/main_window.h"
+#include "ui/toolkit/qt_toolkit.h"
+#include "wire/usb_card_ids.h"
 #include "platform/port_access.h"
 #include "platform/process_runner.h"
 #include "platform/registry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/number_format.h"
+#include "base/number_format.h"
 #include "app/readout.h"
 
 namespace kyrin {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/number_format.h"
+#include "base/number_format.h"
 
 namespace kyrin {
 

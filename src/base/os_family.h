@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/context.h"
-#include "platform/system_info.h"
 
 namespace kyrin {
 
@@ -12,8 +10,5 @@ namespace kyrin {
 /// "Win98" above build 2000, else "Win95"; any other platform is "WinXP" above version 5, else
 /// "WinNT". Both comparisons are strict.
 std::string OsNameFor(int32_t platformId, double version, int32_t build);
-
-/// Sets ctx.OsName from what the system reports.
-void DetectOsName(Context& ctx, SystemInfo& system);
 
 }  // namespace kyrin

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/number_format.h"
+#include "base/number_format.h"
 
 namespace kyrin {
 namespace {

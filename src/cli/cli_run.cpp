@@ -6,16 +6,16 @@
 #include <optional>
 #include <string_view>
 
-#include "app/context.h"
-#include "app/conversions.h"
-#include "app/deadline_delay.h"
-#include "app/number_format.h"
-#include "app/settings.h"
+#include "program/context.h"
+#include "base/conversions.h"
+#include "platform/deadline_delay.h"
+#include "base/number_format.h"
+#include "base/settings.h"
 #include "cli/cli_options.h"
-#include "cli/hardware.h"
+#include "program/backends.h"
 #include "cli/trace_devices.h"
 #include "config/register_listing.h"
-#include "link/usb_card_ids.h"
+#include "wire/usb_card_ids.h"
 #include "registers/gyro_scale.h"
 #include "sim/simulation.h"
 
@@ -106,7 +106,7 @@ int Cards(Context& ctx, StderrMessages& messages, std::ostream& out, std::ostrea
 }
 
 int Stream(Context& ctx, const CliOptions& o, StderrMessages& messages, std::ostream& out, bool terminal) {
-    SETGYROSCALES(ctx);
+    SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
     const bool flushEachPass = terminal || o.delayMs > 0.0f;
     std::string line;
     for (int64_t pass = 0; !o.count || pass < *o.count; ++pass) {
@@ -151,29 +151,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     DeadlineDelay delay(clock);
     StderrMessages messages(err);
     CLocale locale;
-    std::unique_ptr<Simulation> sim;
-    std::unique_ptr<PortIo> hardwarePort;
-    std::unique_ptr<EzUsbDriver> hardwareUsb;
-    PortIo* port = nullptr;
-    EzUsbDriver* usb = nullptr;
-    UsbCardIds ids;
-    if (o.simulate) {
-        sim = std::make_unique<Simulation>(clock, settings.Device == 27120 ? 27120 : 27125);
+    Backends devices(o.simulate, clock, messages, settings.Device == 27120 ? 27120 : 27125);
+    PortIo* port = &devices.Port();
+    EzUsbDriver* usb = &devices.UsbDriver();
+    if (Simulation* sim = devices.Sim()) {
         if (prepareSimulation) prepareSimulation(*sim);
-        port = &sim->port;
-        usb = &sim->card;
-        ids = DefaultUsbCardIds();
         // The simulated adapters need no set-up: take the parallel one unless told otherwise,
         // at any address.
         if (settings.Interface != InterfaceParallel && settings.Interface != InterfaceUsb)
             settings.Interface = InterfaceParallel;
         if (settings.PortAddress == 0) settings.PortAddress = 0x378;
-    } else {
-        ids = ConfiguredUsbCardIds();
-        hardwarePort = MakeHardwarePort(messages);
-        hardwareUsb = MakeHardwareUsbDriver(ids);
-        port = hardwarePort.get();
-        usb = hardwareUsb.get();
     }
     std::optional<TracingPortIo> tracedPort;
     std::optional<TracingEzUsbDriver> tracedUsb;
@@ -182,7 +169,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         usb = &tracedUsb.emplace(*usb, err);
     }
 
-    auto ctx = std::make_unique<Context>(Services{clock, delay, messages, *port, *usb, locale}, ids);
+    auto ctx = std::make_unique<Context>(Services{clock, delay, messages, *port, *usb, locale}, devices.Ids());
     ctx->SetStartupDefaults();
     BuildRegisterTable(ctx->Table);
     ctx->AppSettings = settings;
@@ -223,7 +210,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (o.command == "read") {
         bool gyro = false;
         for (int16_t row : rows) gyro = gyro || IsGyroOutput(row);
-        if (gyro) SETGYROSCALES(*ctx);
+        if (gyro) SETGYROSCALES(ctx->Registers, ctx->LastRead, ctx->Table);
         for (int16_t row : rows) {
             ctx->Registers.ReadRegister(row);
             if (messages.failed) return ExitFailed;
@@ -239,7 +226,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             PrintRead(out, *ctx, row);
         }
     } else if (o.command == "list") {
-        SETGYROSCALES(*ctx);
+        SETGYROSCALES(ctx->Registers, ctx->LastRead, ctx->Table);
         std::string text = BuildRegisterListing(ctx->Registers, ctx->Table, ctx->LastRead, Separator);
         if (messages.failed) return ExitFailed;
         if (terminal) std::erase(text, '\r');

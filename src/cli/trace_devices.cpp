@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/conversions.h"
-#include "link/parallel_wire.h"
-#include "link/usb_wire.h"
+#include "base/conversions.h"
+#include "wire/parallel_wire.h"
+#include "wire/usb_wire.h"
 
 namespace kyrin::cli {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "link/parallel_wire.h"
+#include "wire/parallel_wire.h"
 #include "platform/ezusb_driver.h"
 #include "platform/port_io.h"
 

@@ -1,7 +1,7 @@
 #include "config/register_listing.h"
 
-#include "app/conversions.h"
-#include "app/number_format.h"
+#include "base/conversions.h"
+#include "base/number_format.h"
 
 namespace kyrin {
 

@@ -1,7 +1,7 @@
 #include "link/parallel_spi_link.h"
 
-#include "link/parallel_wire.h"
-#include "registers/spi_frames.h"
+#include "wire/parallel_wire.h"
+#include "wire/spi_frames.h"
 
 namespace kyrin {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "app/delay_service.h"
-#include "app/settings.h"
+#include "platform/delay_service.h"
+#include "base/settings.h"
 #include "platform/port_io.h"
 #include "registers/spi_link.h"
 

@@ -53,7 +53,7 @@ std::optional<std::string> GiveIoBatchText(const std::filesystem::path& dir) {
            "\r\n";
 }
 
-void InstallGiveIO(AppEnvironment& env) {
+void InstallGiveIO(const PortDriverServices& env) {
     if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) == "2") return;
     const auto dir = env.system.ProgramDirectory();
     // A directory we cannot write safely into the lines is not written at all, and a file we
@@ -69,17 +69,17 @@ void InstallGiveIO(AppEnvironment& env) {
     if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) == "3") {
         RegWriteValue(env.registry, GiveIoServiceKey, GiveIoStartValue, int32_t{2});
     } else {
-        env.toolkit.MessageBox(GiveIoFailedMessage, std::string("Error"));
+        env.messages.MessageBox(GiveIoFailedMessage, std::string("Error"));
     }
 }
 
-void RunPortDriverSetup(AppEnvironment& env) {
-    Context& ctx = env.ctx;
-    if ((ctx.OsName != "WinXP" && ctx.OsName != "WinNT") || ctx.GiveIoDone) return;
+void RunPortDriverSetup(const PortDriverServices& env, const std::string& osName, bool& giveIoDone,
+                        ParallelSpiLink& parallel) {
+    if ((osName != "WinXP" && osName != "WinNT") || giveIoDone) return;
     InstallGiveIO(env);
     env.portAccess.RequestPortAccess();
-    ctx.GiveIoDone = true;
-    ctx.Parallel.Idle();
+    giveIoDone = true;
+    parallel.Idle();
 }
 
 }  // namespace kyrin

@@ -7,11 +7,23 @@
 #include <variant>
 #include <vector>
 
-#include "app/app_environment.h"
+#include "link/parallel_spi_link.h"
+#include "platform/message_box.h"
+#include "platform/port_access.h"
 #include "platform/process_runner.h"
 #include "platform/registry.h"
+#include "platform/system_info.h"
 
 namespace kyrin {
+
+/// The platform services the driver set-up runs on.
+struct PortDriverServices {
+    MessageBoxService& messages;
+    SystemInfo& system;
+    Registry& registry;
+    ProcessRunner& process;
+    PortAccess& portAccess;
+};
 
 /// The service key of the port-access driver and its start-mode value.
 inline constexpr const char* GiveIoServiceKey = "SYSTEM\\CurrentControlSet\\Services\\giveio";
@@ -39,10 +51,11 @@ std::optional<std::string> GiveIoBatchText(const std::filesystem::path& dir);
 
 /// Installs the driver unless its "Start" value is already "2"; shows the "Error" message when
 /// it is not "3" after the batch file ran. The file is run only when it was written whole.
-void InstallGiveIO(AppEnvironment& env);
+void InstallGiveIO(const PortDriverServices& env);
 
 /// On the guarded family ("WinXP", "WinNT") and at most once per run: installs the driver,
 /// requests port access, sets GiveIoDone and puts the parallel lines at rest. Elsewhere nothing.
-void RunPortDriverSetup(AppEnvironment& env);
+void RunPortDriverSetup(const PortDriverServices& env, const std::string& osName, bool& giveIoDone,
+                        ParallelSpiLink& parallel);
 
 }  // namespace kyrin

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "link/usb_wire.h"
+#include "wire/usb_wire.h"
 
 namespace kyrin {
 

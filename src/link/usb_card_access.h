@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/usb_card_state.h"
+#include "wire/usb_card_ids.h"
 #include "platform/ezusb_driver.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"

@@ -36,11 +36,4 @@ struct UsbLinkState {
     bool UsbPolarity = true;
 };
 
-/// The USB IDs a supported card reports.
-struct UsbCardIds {
-    uint16_t VendorId = 0;
-    uint16_t ProductIdA = 0;  // "Dravik"
-    uint16_t ProductIdB = 0;  // "Quenta"
-};
-
 }  // namespace kyrin

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/number_format.h"
+#include "base/number_format.h"
 
 namespace kyrin {
 namespace {

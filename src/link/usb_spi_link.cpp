@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "link/usb_wire.h"
-#include "registers/spi_frames.h"
+#include "wire/usb_wire.h"
+#include "wire/spi_frames.h"
 
 namespace kyrin {
 

@@ -1,10 +1,10 @@
-#include "app/calibrated_delay.h"
+#include "platform/calibrated_delay.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "app/number_format.h"
+#include "base/number_format.h"
 
 namespace kyrin {
 namespace {

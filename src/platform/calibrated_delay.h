@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/delay_service.h"
+#include "platform/delay_service.h"
 #include "platform/busy_pointer.h"
 #include "platform/clock.h"
 

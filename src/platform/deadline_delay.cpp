@@ -1,6 +1,6 @@
-#include "app/deadline_delay.h"
+#include "platform/deadline_delay.h"
 
-#include "app/calibrated_delay.h"
+#include "platform/calibrated_delay.h"
 
 namespace kyrin {
 

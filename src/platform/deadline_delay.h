@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/delay_service.h"
+#include "platform/delay_service.h"
 #include "platform/clock.h"
 
 namespace kyrin {

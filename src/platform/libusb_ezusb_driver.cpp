@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "link/usb_wire.h"
+#include "wire/usb_wire.h"
 
 namespace kyrin {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/usb_card_state.h"
+#include "wire/usb_card_ids.h"
 #include "platform/ezusb_driver.h"
 
 namespace kyrin {

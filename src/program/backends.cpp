@@ -1,16 +1,25 @@
-#include "cli/hardware.h"
+#include "program/backends.h"
 
 #include "platform/libusb_ezusb_driver.h"
 #include "platform/ppdev_port_io.h"
 
-namespace kyrin::cli {
+namespace kyrin {
 
-std::unique_ptr<PortIo> MakeHardwarePort(MessageBoxService& messages) {
-    return std::make_unique<PpdevPortIo>(messages);
+Backends::Backends(bool simulate, Clock& clock, MessageBoxService& messages, int model) {
+    if (simulate) {
+        sim_ = std::make_unique<Simulation>(clock, model);
+        port_ = &sim_->port;
+        usb_ = &sim_->card;
+        ids_ = DefaultUsbCardIds();
+    } else {
+        ids_ = ConfiguredUsbCardIds();
+        hardwarePort_ = std::make_unique<PpdevPortIo>(messages);
+        hardwareUsb_ = std::make_unique<LibusbEzUsbDriver>(ids_);
+        port_ = hardwarePort_.get();
+        usb_ = hardwareUsb_.get();
+    }
 }
 
-std::unique_ptr<EzUsbDriver> MakeHardwareUsbDriver(UsbCardIds ids) {
-    return std::make_unique<LibusbEzUsbDriver>(ids);
-}
+Backends::~Backends() = default;
 
-}  // namespace kyrin::cli
+}  // namespace kyrin

@@ -1,4 +1,4 @@
-#include "app/context.h"
+#include "program/context.h"
 
 namespace kyrin {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/delay_service.h"
-#include "app/settings.h"
+#include "platform/delay_service.h"
+#include "base/settings.h"
 #include "link/parallel_spi_link.h"
 #include "link/usb_card_access.h"
-#include "link/usb_card_ids.h"
+#include "wire/usb_card_ids.h"
 #include "link/usb_card_state.h"
 #include "link/usb_spi_link.h"
 #include "platform/clock.h"

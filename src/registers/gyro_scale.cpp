@@ -1,6 +1,7 @@
 #include "registers/gyro_scale.h"
 
-#include "app/context.h"
+#include "registers/register_access.h"
+#include "registers/register_table.h"
 
 namespace kyrin {
 
@@ -23,11 +24,10 @@ float GyroScaleForRange(int32_t sensAvg) {
     return static_cast<float>(rate / 16383.0);
 }
 
-void SETGYROSCALES(Context& ctx) {
-    ctx.Registers.ReadRegister(SENS_AVG);
-    const float scale = GyroScaleForRange(ctx.LastRead.Value);
-    for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT})
-        ctx.Table.Rows[static_cast<size_t>(row)].RegScale = scale;
+void SETGYROSCALES(RegisterAccess& registers, const LastReadRecord& lastRead, RegisterTable& table) {
+    registers.ReadRegister(SENS_AVG);
+    const float scale = GyroScaleForRange(lastRead.Value);
+    for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT}) table.Rows[static_cast<size_t>(row)].RegScale = scale;
 }
 
 }  // namespace kyrin

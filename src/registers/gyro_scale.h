@@ -4,7 +4,9 @@
 
 namespace kyrin {
 
-class Context;
+class RegisterAccess;
+class RegisterTable;
+struct LastReadRecord;
 
 /// The gyroscope output scale for the range code in bits 8..10 of a SENS_AVG value: the
 /// full-scale rate (code 4: 819.15 deg/sec, code 2: half of it, code 1: a quarter) over 16383,
@@ -13,6 +15,6 @@ float GyroScaleForRange(int32_t sensAvg);
 
 /// Reads SENS_AVG from the sensor and stores the scale of its range in RegScale of the rows
 /// XGYRO_OUT, YGYRO_OUT and ZGYRO_OUT (the gyroscope offsets keep theirs).
-void SETGYROSCALES(Context& ctx);
+void SETGYROSCALES(RegisterAccess& registers, const LastReadRecord& lastRead, RegisterTable& table);
 
 }  // namespace kyrin

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/delay_service.h"
+#include "platform/delay_service.h"
 #include "registers/register_table.h"
 #include "registers/spi_link.h"
 

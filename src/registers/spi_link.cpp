@@ -1,6 +1,6 @@
 #include "registers/spi_link.h"
 
-#include "registers/spi_frames.h"
+#include "wire/spi_frames.h"
 
 namespace kyrin {
 

@@ -1,6 +1,6 @@
 #include "sim/simulated_parallel_port.h"
 
-#include "link/parallel_wire.h"
+#include "wire/parallel_wire.h"
 
 namespace kyrin {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "link/parallel_wire.h"
+#include "wire/parallel_wire.h"
 #include "platform/port_io.h"
 #include "sim/simulated_sensor.h"
 

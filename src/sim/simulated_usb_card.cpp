@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "link/usb_wire.h"
+#include "wire/usb_wire.h"
 #include "platform/libusb_ezusb_driver.h"
 
 namespace kyrin {

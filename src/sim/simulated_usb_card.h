@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/usb_card_ids.h"
+#include "wire/usb_card_ids.h"
 #include "platform/ezusb_driver.h"
 #include "sim/simulated_sensor.h"
 

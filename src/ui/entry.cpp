@@ -1,4 +1,4 @@
-#include "app/qt_entry.h"
+#include "ui/entry.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -6,14 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "app/main_window.h"
-#include "app/qt_render_windows.h"
-#include "app/qt_toolkit.h"
-#include "app/splash_window.h"
-#include "link/usb_card_ids.h"
-#include "platform/libusb_ezusb_driver.h"
-#include "platform/ppdev_port_io.h"
-#include "sim/simulation.h"
+#include "ui/app/main_window.h"
+#include "ui/render_windows.h"
+#include "ui/toolkit/qt_toolkit.h"
+#include "ui/app/splash_window.h"
+#include "program/backends.h"
 
 namespace kyrin {
 namespace {
@@ -79,25 +76,8 @@ int RunProgram(int argc, char** argv) {
     PosixProcessRunner process;
     LinuxPortAccess portAccess;
 
-    // The simulation, or the real devices: the rest of the program cannot tell them apart.
-    std::optional<Simulation> sim;
-    std::optional<PpdevPortIo> ppdev;
-    std::optional<LibusbEzUsbDriver> libusb;
-    UsbCardIds ids = ConfiguredUsbCardIds();
-    PortIo* port = nullptr;
-    EzUsbDriver* usb = nullptr;
-    if (simulate) {
-        ids = DefaultUsbCardIds();
-        sim.emplace(clock);
-        port = &sim->port;
-        usb = &sim->card;
-    } else {
-        ppdev.emplace(toolkit);
-        libusb.emplace(ids);
-        port = &*ppdev;
-        usb = &*libusb;
-    }
-    Context ctx(Services{clock, delay, toolkit, *port, *usb, locale}, ids);
+    Backends devices(simulate, clock, toolkit);
+    Context ctx(Services{clock, delay, toolkit, devices.Port(), devices.UsbDriver(), locale}, devices.Ids());
     AppEnvironment env{ctx, toolkit, system, registry, process, portAccess};
 
     {

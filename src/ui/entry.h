@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/app_environment.h"
-#include "app/calibrated_delay.h"
+#include "ui/toolkit/app_environment.h"
+#include "platform/calibrated_delay.h"
 
 namespace kyrin {
 

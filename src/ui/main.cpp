@@ -1,4 +1,4 @@
-#include "app/qt_entry.h"
+#include "ui/entry.h"
 
 int main(int argc, char** argv) {
     return kyrin::RunProgram(argc, argv);

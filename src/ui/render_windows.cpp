@@ -1,4 +1,4 @@
-#include "app/qt_render_windows.h"
+#include "ui/render_windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,13 +19,13 @@
 #include <system_error>
 #include <vector>
 
-#include "app/chart_panel_widget.h"
-#include "app/main_window.h"
-#include "app/qt_entry.h"
-#include "app/splash_window.h"
-#include "link/port_dialog.h"
-#include "link/usb_debug_window.h"
-#include "link/usb_select_window.h"
+#include "ui/widgets/chart_panel_widget.h"
+#include "ui/app/main_window.h"
+#include "ui/entry.h"
+#include "ui/app/splash_window.h"
+#include "ui/link/port_dialog.h"
+#include "ui/link/usb_debug_window.h"
+#include "ui/link/usb_select_window.h"
 
 namespace kyrin {
 

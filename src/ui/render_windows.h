@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/app_environment.h"
+#include "ui/toolkit/app_environment.h"
 
 namespace kyrin {
 

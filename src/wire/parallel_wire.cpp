@@ -1,4 +1,4 @@
-#include "link/parallel_wire.h"
+#include "wire/parallel_wire.h"
 
 namespace kyrin {
 

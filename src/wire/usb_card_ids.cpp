@@ -1,4 +1,4 @@
-#include "link/usb_card_ids.h"
+#include "wire/usb_card_ids.h"
 
 #include <charconv>
 #include <cstdlib>

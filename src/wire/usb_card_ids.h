@@ -8,9 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "link/usb_card_state.h"
-
 namespace kyrin {
+
+/// The USB IDs a supported card reports.
+struct UsbCardIds {
+    uint16_t VendorId = 0;
+    uint16_t ProductIdA = 0;  // "Dravik"
+    uint16_t ProductIdB = 0;  // "Quenta"
+};
+
 
 /// The IDs our card firmware reports, used when nothing overrides them.
 UsbCardIds DefaultUsbCardIds();

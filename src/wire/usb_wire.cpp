@@ -1,4 +1,4 @@
-#include "link/usb_wire.h"
+#include "wire/usb_wire.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "app/power_down.h"
 #include "app/status_register.h"
-#include "platform/virtual_clock.h"
+#include "support/virtual_clock.h"
 
 namespace kyrin {
 namespace {

@@ -1,9 +1,7 @@
-#include "app/os_family.h"
+#include "base/os_family.h"
 
 #include <gtest/gtest.h>
 
-#include "support/fake_platform.h"
-#include "support/test_context.h"
 
 namespace kyrin {
 namespace {
@@ -19,13 +17,7 @@ TEST(OsFamily, ComparisonsAreStrict) {
                  {2, 5.1, 2600, "WinXP"}, {2, 6.0, 6000, "WinXP"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::FixedSystemInfo info;
-        info.platformId = c.platform;
-        info.version = c.version;
-        info.build = c.build;
-        test::TestContext t;
-        DetectOsName(t.ctx, info);
-        EXPECT_EQ(t.ctx.OsName, c.name);
+        EXPECT_EQ(OsNameFor(c.platform, c.version, c.build), c.name);
     }
 }
 

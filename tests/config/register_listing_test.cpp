@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/virtual_delay.h"
+#include "support/virtual_delay.h"
 #include "support/recording_adapter.h"
 
 namespace kyrin {

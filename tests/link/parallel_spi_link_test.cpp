@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "link/parallel_wire.h"
+#include "wire/parallel_wire.h"
 #include "support/recording_port_io.h"
 #include "support/test_context.h"
 

@@ -13,16 +13,12 @@ namespace kyrin {
 namespace {
 
 // Records messages; the driver set-up needs no windows.
-class MessageToolkit final : public Toolkit {
+class MessageToolkit final : public MessageBoxService {
   public:
     void MessageBox(const std::string& text, const std::optional<std::string>& title, MessageIcon) override {
         texts.push_back(text);
         titles.push_back(title.value_or("<app>"));
     }
-    void SetBusy(bool) override {}
-    void DoEvents() override {}
-    void ShowModal(QDialog&) override {}
-    bool PrintWindow(QWidget&) override { return false; }
     std::vector<std::string> texts, titles;
 };
 
@@ -57,14 +53,15 @@ class DriverSetup : public ::testing::Test {
     test::MemoryRegistry registry;
     test::ScriptedProcessRunner process;
     test::CountingPortAccess access;
-    AppEnvironment env{t.ctx, toolkit, system, registry, process, access};
+    PortDriverServices env{toolkit, system, registry, process, access};
+    void Run() { RunPortDriverSetup(env, t.ctx.OsName, t.ctx.GiveIoDone, t.ctx.Parallel); }
     std::filesystem::path dir;
 };
 
 TEST_F(DriverSetup, InstalledDriverIsLeftAloneButAccessIsStillRequestedOnce) {
     registry.SetNumber(GiveIoServiceKey, "Start", 2);
-    RunPortDriverSetup(env);
-    RunPortDriverSetup(env);
+    Run();
+    Run();
     EXPECT_FALSE(BatchWritten());
     EXPECT_TRUE(process.runs.empty());
     EXPECT_TRUE(registry.writes.empty());
@@ -80,7 +77,7 @@ TEST_F(DriverSetup, FreshInstallIsSwitchedToAutomaticStart) {
         requestsBeforeRun = access.requests;
         registry.SetNumber(GiveIoServiceKey, "Start", 3);
     };
-    RunPortDriverSetup(env);
+    Run();
     ASSERT_EQ(process.runs.size(), 1u);
     EXPECT_EQ(process.runs[0], (std::vector<std::string>{(dir / "temp.bat").string()}));
     EXPECT_EQ(requestsBeforeRun, 0);  // install first, then the access request
@@ -98,7 +95,7 @@ TEST_F(DriverSetup, FreshInstallIsSwitchedToAutomaticStart) {
 }
 
 TEST_F(DriverSetup, DriverStillMissingAfterTheBatchFileIsReportedAndNotRetried) {
-    RunPortDriverSetup(env);
+    Run();
     EXPECT_TRUE(BatchWritten());
     EXPECT_EQ(process.runs.size(), 1u);
     EXPECT_EQ(toolkit.texts, (std::vector<std::string>{"The required I/O drivers could not be installed."}));
@@ -106,27 +103,27 @@ TEST_F(DriverSetup, DriverStillMissingAfterTheBatchFileIsReportedAndNotRetried) 
     EXPECT_EQ(Start(), "");
     EXPECT_TRUE(t.ctx.GiveIoDone);
     EXPECT_EQ(access.requests, 1);
-    RunPortDriverSetup(env);
+    Run();
     EXPECT_EQ(process.runs.size(), 1u);
 }
 
 TEST_F(DriverSetup, OtherFamiliesInstallNothing) {
     for (const char* os : {"Win98", "Win95", ""}) {
         t.ctx.OsName = os;
-        RunPortDriverSetup(env);
+        Run();
     }
     EXPECT_TRUE(process.runs.empty());
     EXPECT_EQ(access.requests, 0);
     EXPECT_FALSE(t.ctx.GiveIoDone);
     t.ctx.OsName = "WinNT";
-    RunPortDriverSetup(env);
+    Run();
     EXPECT_EQ(access.requests, 1);
 }
 
 TEST_F(DriverSetup, DirectoryWithAQuotationMarkIsRefusedNotWritten) {
     system.programDirectory = dir / "a\"b";
     std::filesystem::create_directories(system.programDirectory);
-    RunPortDriverSetup(env);
+    Run();
     EXPECT_FALSE(std::filesystem::exists(system.programDirectory / "temp.bat"));
     EXPECT_TRUE(process.runs.empty());
     EXPECT_EQ(toolkit.texts, (std::vector<std::string>{"The required I/O drivers could not be installed."}));
@@ -135,7 +132,7 @@ TEST_F(DriverSetup, DirectoryWithAQuotationMarkIsRefusedNotWritten) {
 
 TEST_F(DriverSetup, BatchFileThatCannotBeWrittenIsNotRun) {
     std::filesystem::create_directories(dir / "temp.bat");  // in the way: the file cannot be created
-    RunPortDriverSetup(env);
+    Run();
     EXPECT_TRUE(process.runs.empty());
     EXPECT_EQ(toolkit.texts, (std::vector<std::string>{"The required I/O drivers could not be installed."}));
     EXPECT_TRUE(t.ctx.GiveIoDone);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "link/usb_card_ids.h"
+#include "wire/usb_card_ids.h"
 #include "registers/register_table.h"
 #include "support/recording_adapter.h"
 #include "support/recording_port_io.h"

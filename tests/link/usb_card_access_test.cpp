@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "link/usb_card_ids.h"
-#include "link/usb_wire.h"
+#include "wire/usb_card_ids.h"
+#include "wire/usb_wire.h"
 #include "support/scripted_ezusb_driver.h"
 #include "support/test_context.h"
 

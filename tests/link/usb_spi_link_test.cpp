@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "link/usb_card_ids.h"
+#include "wire/usb_card_ids.h"
 #include "support/scripted_ezusb_driver.h"
 #include "support/test_context.h"
 

@@ -1,4 +1,4 @@
-#include "app/calibrated_delay.h"
+#include "platform/calibrated_delay.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "app/virtual_delay.h"
-#include "platform/virtual_clock.h"
+#include "support/virtual_delay.h"
+#include "support/virtual_clock.h"
 
 namespace kyrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/deadline_delay.h"
+#include "platform/deadline_delay.h"
 
 #include <gtest/gtest.h>
 

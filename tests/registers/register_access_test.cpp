@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/virtual_delay.h"
-#include "registers/spi_frames.h"
+#include "support/virtual_delay.h"
+#include "wire/spi_frames.h"
 #include "support/recording_adapter.h"
 
 namespace kyrin {

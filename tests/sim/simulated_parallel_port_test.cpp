@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "link/parallel_wire.h"
-#include "registers/spi_frames.h"
+#include "wire/parallel_wire.h"
+#include "wire/spi_frames.h"
 #include "support/simulated_context.h"
 
 namespace kyrin {

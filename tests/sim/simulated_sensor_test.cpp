@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "registers/spi_frames.h"
+#include "wire/spi_frames.h"
 #include "support/simulated_context.h"
 
 namespace kyrin {

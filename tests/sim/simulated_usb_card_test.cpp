@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual_clock.h"
-#include "registers/spi_frames.h"
+#include "support/virtual_clock.h"
+#include "wire/spi_frames.h"
 
 namespace kyrin {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/parallel_wire.h"
+#include "wire/parallel_wire.h"
 #include "platform/port_io.h"
 
 namespace kyrin::test {

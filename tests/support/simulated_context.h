@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/context.h"
-#include "app/virtual_delay.h"
-#include "link/usb_card_ids.h"
-#include "platform/virtual_clock.h"
+#include "program/context.h"
+#include "support/virtual_delay.h"
+#include "wire/usb_card_ids.h"
+#include "support/virtual_clock.h"
 #include "sim/simulation.h"
 #include "support/recording_messages.h"
 

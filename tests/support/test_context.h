@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/context.h"
-#include "app/virtual_delay.h"
-#include "platform/virtual_clock.h"
+#include "program/context.h"
+#include "support/virtual_delay.h"
+#include "support/virtual_clock.h"
 #include "support/null_devices.h"
 #include "support/recording_messages.h"
 

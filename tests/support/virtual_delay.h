@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "app/calibrated_delay.h"
-#include "app/delay_service.h"
-#include "platform/virtual_clock.h"
+#include "platform/calibrated_delay.h"
+#include "platform/delay_service.h"
+#include "support/virtual_clock.h"
 
 namespace kyrin {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/parallel_wire.h"
+#include "wire/parallel_wire.h"
 
 namespace kyrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/usb_wire.h"
+#include "wire/usb_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "link/usb_card_ids.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 namespace {

@@ -1,7 +1,7 @@
 // frmForm1: construction and layout. The handlers live in main_load_window.cpp (load, device,
 // interface, menus, unload) and main_readout_window.cpp (readout, charts, status, self-test,
 // power-down).
-#include "app/main_window.h"
+#include "ui/app/main_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,13 +20,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/chart_panel_widget.h"
+#include "ui/widgets/chart_panel_widget.h"
 #include "app/readout.h"
-#include "app/readout_box_widget.h"
+#include "ui/widgets/readout_box_widget.h"
 #include "app/status_register.h"
 #include "app/strip_chart.h"
-#include "link/port_dialog.h"
-#include "link/usb_select_window.h"
+#include "ui/link/port_dialog.h"
+#include "ui/link/usb_select_window.h"
 
 namespace kyrin {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <span>
 
-#include "app/app_environment.h"
-#include "app/settings.h"
+#include "ui/toolkit/app_environment.h"
+#include "base/settings.h"
 
 class QAction;
 class QCheckBox;

@@ -10,14 +10,14 @@
 #include <QThread>
 #include <string>
 
-#include "app/chart_panel_widget.h"
-#include "app/main_window.h"
-#include "app/os_family.h"
+#include "ui/widgets/chart_panel_widget.h"
+#include "ui/app/main_window.h"
+#include "base/os_family.h"
 #include "app/readout.h"
 #include "app/strip_chart.h"
-#include "link/port_dialog.h"
+#include "ui/link/port_dialog.h"
 #include "link/port_driver_setup.h"
-#include "link/usb_select_window.h"
+#include "ui/link/usb_select_window.h"
 #include "registers/gyro_scale.h"
 
 namespace kyrin {
@@ -42,7 +42,7 @@ void MainWindow::Form_Load() {
     for (int chart = 0; chart < 3; ++chart) charts_->ResetCursorReadouts(chart);
 
     // 2. Operating-system family.
-    DetectOsName(ctx, env_.system);
+    ctx.OsName = OsNameFor(env_.system.PlatformId(), env_.system.VersionNumber(), env_.system.BuildNumber());
 
     // 3. The adapter.
     PrepareInterface();
@@ -85,7 +85,7 @@ void MainWindow::PrepareInterface() {
     Settings& settings = ctx.AppSettings;
     // A saved parallel port without an address would address I/O port 0: treated as no interface.
     if (settings.Interface == InterfaceParallel && settings.PortAddress != 0) {
-        RunPortDriverSetup(env_);  // does its work only on the guarded family
+        RunPortDriverSetup(env_.PortDriver(), env_.ctx.OsName, env_.ctx.GiveIoDone, env_.ctx.Parallel);  // does its work only on the guarded family
         mnuPort->setChecked(true);
     } else if (settings.Interface == InterfaceUsb) {
         if (ctx.OsName == "Win95") {
@@ -143,7 +143,7 @@ void MainWindow::setDevice(int model) {
 }
 
 void MainWindow::SETGYROSCALES() {
-    kyrin::SETGYROSCALES(env_.ctx);
+    kyrin::SETGYROSCALES(env_.ctx.Registers, env_.ctx.LastRead, env_.ctx.Table);
 }
 
 bool MainWindow::Check_Interface() {

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/chart_panel_widget.h"
-#include "app/conversions.h"
-#include "app/main_window.h"
+#include "ui/widgets/chart_panel_widget.h"
+#include "base/conversions.h"
+#include "ui/app/main_window.h"
 #include "app/power_down.h"
 #include "app/readout.h"
 #include "app/status_register.h"

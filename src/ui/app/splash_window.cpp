@@ -1,4 +1,4 @@
-#include "app/splash_window.h"
+#include "ui/app/splash_window.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/qt_window_support.h"
+#include "ui/toolkit/window_support.h"
 
 namespace kyrin {
 

@@ -1,4 +1,4 @@
-#include "link/port_dialog.h"
+#include "ui/link/port_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "app/conversions.h"
-#include "app/qt_window_support.h"
+#include "base/conversions.h"
+#include "ui/toolkit/window_support.h"
 #include "link/port_driver_setup.h"
 #include "link/usb_debug_entries.h"
 
@@ -70,7 +70,7 @@ void PortDialog::cmdOK_Click() {
     // Choosing the port again tries it again: a port that could not be used before (no
     // module, no permission) is looked for afresh at the next access and reported anew.
     env_.ctx.services.port.Reset();
-    RunPortDriverSetup(env_);
+    RunPortDriverSetup(env_.PortDriver(), env_.ctx.OsName, env_.ctx.GiveIoDone, env_.ctx.Parallel);
     hide();
 }
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/app_environment.h"
+#include "ui/toolkit/app_environment.h"
 
 class QLabel;
 class QLineEdit;

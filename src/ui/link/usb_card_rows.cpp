@@ -1,10 +1,10 @@
-#include "link/qt_usb_card_rows.h"
+#include "ui/link/usb_card_rows.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/qt_window_support.h"
-#include "link/usb_select_window.h"
+#include "ui/toolkit/window_support.h"
+#include "ui/link/usb_select_window.h"
 
 namespace kyrin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/context.h"
+#include "program/context.h"
 
 class QLineEdit;
 class QRadioButton;

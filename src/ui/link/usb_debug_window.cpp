@@ -1,4 +1,4 @@
-#include "link/usb_debug_window.h"
+#include "ui/link/usb_debug_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,11 +14,11 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/conversions.h"
-#include "app/qt_window_support.h"
-#include "link/qt_usb_card_rows.h"
+#include "base/conversions.h"
+#include "ui/toolkit/window_support.h"
+#include "ui/link/usb_card_rows.h"
 #include "link/usb_debug_entries.h"
-#include "link/usb_select_window.h"
+#include "ui/link/usb_select_window.h"
 
 namespace kyrin {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <functional>
 
-#include "app/app_environment.h"
+#include "ui/toolkit/app_environment.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "link/usb_select_window.h"
+#include "ui/link/usb_select_window.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -11,10 +11,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/number_format.h"
-#include "app/qt_window_support.h"
-#include "link/qt_usb_card_rows.h"
-#include "link/usb_debug_window.h"
+#include "base/number_format.h"
+#include "ui/toolkit/window_support.h"
+#include "ui/link/usb_card_rows.h"
+#include "ui/link/usb_debug_window.h"
 
 namespace kyrin {
 

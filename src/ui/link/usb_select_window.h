@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <array>
 
-#include "app/app_environment.h"
+#include "ui/toolkit/app_environment.h"
 
 class QGroupBox;
 class QLineEdit;

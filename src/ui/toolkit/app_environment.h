@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/context.h"
-#include "app/toolkit.h"
+#include "program/context.h"
+#include "ui/toolkit/toolkit.h"
+#include "link/port_driver_setup.h"
 #include "platform/port_access.h"
 #include "platform/process_runner.h"
 #include "platform/registry.h"
@@ -18,6 +19,9 @@ struct AppEnvironment {
     Registry& registry;
     ProcessRunner& process;
     PortAccess& portAccess;
+
+    /// What the port-driver set-up takes from these, with the toolkit's message box.
+    PortDriverServices PortDriver() const { return {toolkit, system, registry, process, portAccess}; }
 };
 
 }  // namespace kyrin

@@ -1,4 +1,4 @@
-#include "app/qt_toolkit.h"
+#include "ui/toolkit/qt_toolkit.h"
 
 #include <QApplication>
 #include <QDialog>

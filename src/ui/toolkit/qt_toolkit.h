@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/toolkit.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kyrin {
 

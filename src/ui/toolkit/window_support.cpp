@@ -1,4 +1,4 @@
-#include "app/qt_window_support.h"
+#include "ui/toolkit/window_support.h"
 
 #include <QAbstractButton>
 #include <QDialog>

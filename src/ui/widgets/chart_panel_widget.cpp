@@ -1,4 +1,4 @@
-#include "app/chart_panel_widget.h"
+#include "ui/widgets/chart_panel_widget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/readout_box_widget.h"
+#include "ui/widgets/readout_box_widget.h"
 
 namespace kyrin {
 

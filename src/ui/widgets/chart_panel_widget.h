@@ -6,7 +6,7 @@
 #include <span>
 
 #include "app/strip_chart.h"
-#include "app/strip_chart_widget.h"
+#include "ui/widgets/strip_chart_widget.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "app/readout_box_widget.h"
+#include "ui/widgets/readout_box_widget.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

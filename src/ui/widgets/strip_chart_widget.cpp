@@ -1,4 +1,4 @@
-#include "app/strip_chart_widget.h"
+#include "ui/widgets/strip_chart_widget.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -1,4 +1,4 @@
-#include "support/qt_test_toolkit.h"
+#include "support/ui/qt_test_toolkit.h"
 
 #include <QDialog>
 #include <QPointer>

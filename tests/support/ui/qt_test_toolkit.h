@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kyrin::test {
 

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "ui/app/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <tuple>
 
-#include "app/chart_panel_widget.h"
+#include "ui/widgets/chart_panel_widget.h"
 #include "link/port_driver_setup.h"
-#include "support/qt_test_environment.h"
+#include "support/ui/qt_test_environment.h"
 #include "support/register_bank_port_io.h"
 
 namespace kyrin {

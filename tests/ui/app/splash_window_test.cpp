@@ -1,4 +1,4 @@
-#include "app/splash_window.h"
+#include "ui/app/splash_window.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <QScreen>
 #include <fstream>
 
-#include "app/qt_entry.h"
-#include "support/qt_find.h"
-#include "support/qt_test_environment.h"
+#include "ui/entry.h"
+#include "support/ui/qt_find.h"
+#include "support/ui/qt_test_environment.h"
 
 namespace kyrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/port_dialog.h"
+#include "ui/link/port_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "link/port_driver_setup.h"
-#include "support/qt_test_environment.h"
+#include "support/ui/qt_test_environment.h"
 
 namespace kyrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/usb_select_window.h"
+#include "ui/link/usb_select_window.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "app/qt_toolkit.h"
-#include "link/usb_debug_window.h"
-#include "support/qt_find.h"
-#include "support/qt_test_environment.h"
+#include "ui/toolkit/qt_toolkit.h"
+#include "ui/link/usb_debug_window.h"
+#include "support/ui/qt_find.h"
+#include "support/ui/qt_test_environment.h"
 #include "support/scripted_ezusb_driver.h"
 
 namespace kyrin {

@@ -1,4 +1,4 @@
-#include "app/qt_toolkit.h"
+#include "ui/toolkit/qt_toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "support/qt_test_toolkit.h"
+#include "support/ui/qt_test_toolkit.h"
 
 namespace kyrin {
 namespace {

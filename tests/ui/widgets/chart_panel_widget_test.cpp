@@ -1,4 +1,4 @@
-#include "app/chart_panel_widget.h"
+#include "ui/widgets/chart_panel_widget.h"
 
 #include <gtest/gtest.h>
 
