@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/calibrated_delay.h"
 #include "platform/busy_pointer.h"
+#include "platform/calibrated_delay.h"
 #include "platform/clock.h"
 
 namespace {

@@ -5,18 +5,18 @@
 #include <benchmark/benchmark.h>
 
 #include "program/context.h"
-#include "support/virtual_delay.h"
-#include "wire/parallel_wire.h"
-#include "support/virtual_clock.h"
 #include "registers/register_table.h"
 #include "sim/simulation.h"
+#include "support/virtual_clock.h"
+#include "support/virtual_delay.h"
+#include "wire/parallel_wire.h"
 
 namespace {
 
 using namespace kyrin;
 
 class SilentMessages final : public MessageBoxService {
-public:
+  public:
     void MessageBox(const std::string&, const std::optional<std::string>&, MessageIcon) override { ++count; }
     int count = 0;
 };

@@ -15,16 +15,16 @@
 #include <memory>
 #include <string>
 
-#include "ui/toolkit/app_environment.h"
 #include "platform/deadline_delay.h"
-#include "ui/app/main_window.h"
-#include "ui/toolkit/qt_toolkit.h"
-#include "wire/usb_card_ids.h"
 #include "platform/port_access.h"
 #include "platform/process_runner.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
 #include "sim/simulation.h"
+#include "ui/app/main_window.h"
+#include "ui/toolkit/app_environment.h"
+#include "ui/toolkit/qt_toolkit.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/number_format.h"
 #include "app/readout.h"
+#include "base/number_format.h"
 
 namespace kyrin {
 

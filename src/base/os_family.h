@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-
 namespace kyrin {
 
 /// The family name for a platform identifier, version (4.1, 5.1, ...) and build: platform 1 is

@@ -6,18 +6,18 @@
 #include <optional>
 #include <string_view>
 
-#include "program/context.h"
 #include "base/conversions.h"
-#include "platform/deadline_delay.h"
 #include "base/number_format.h"
 #include "base/settings.h"
 #include "cli/cli_options.h"
-#include "program/backends.h"
 #include "cli/trace_devices.h"
 #include "config/register_listing.h"
-#include "wire/usb_card_ids.h"
+#include "platform/deadline_delay.h"
+#include "program/backends.h"
+#include "program/context.h"
 #include "registers/gyro_scale.h"
 #include "sim/simulation.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin::cli {
 
@@ -169,7 +169,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         usb = &tracedUsb.emplace(*usb, err);
     }
 
-    auto ctx = std::make_unique<Context>(Services{clock, delay, messages, *port, *usb, locale}, devices.Ids());
+    auto ctx =
+        std::make_unique<Context>(Services{clock, delay, messages, *port, *usb, locale}, devices.Ids());
     ctx->SetStartupDefaults();
     BuildRegisterTable(ctx->Table);
     ctx->AppSettings = settings;

@@ -5,9 +5,9 @@
 #include <ostream>
 #include <vector>
 
-#include "wire/parallel_wire.h"
 #include "platform/ezusb_driver.h"
 #include "platform/port_io.h"
+#include "wire/parallel_wire.h"
 
 namespace kyrin::cli {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/delay_service.h"
 #include "base/settings.h"
+#include "platform/delay_service.h"
 #include "platform/port_io.h"
 #include "registers/spi_link.h"
 
@@ -13,7 +13,7 @@ namespace kyrin {
 /// the sensor's output on status bit 6, every line inverted by the adapter. Does nothing
 /// (reads give 0) unless `Interface` is 1.
 class ParallelSpiLink final : public SpiAdapter {
-public:
+  public:
     ParallelSpiLink(const Settings& settings, PortIo& port, DelayService& delay)
         : settings_(settings), port_(port), delay_(delay) {}
 
@@ -24,7 +24,7 @@ public:
     /// Puts the lines at rest.
     void Idle();
 
-private:
+  private:
     bool Active() const { return settings_.Interface == InterfaceParallel; }
 
     const Settings& settings_;

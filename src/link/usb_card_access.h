@@ -5,16 +5,16 @@
 #include <string>
 
 #include "link/usb_card_state.h"
-#include "wire/usb_card_ids.h"
 #include "platform/ezusb_driver.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 
 /// Finding, identifying and talking to USB cards through the card driver.
 class UsbCardAccess {
-public:
+  public:
     UsbCardAccess(EzUsbDriver& driver, MessageBoxService& messages, Locale& locale, UsbCardState& cards,
                   UsbLinkState& link, UsbCardIds ids)
         : driver_(driver), messages_(messages), locale_(locale), cards_(cards), link_(link), ids_(ids) {}
@@ -35,7 +35,7 @@ public:
 
     const UsbCardIds& Ids() const { return ids_; }
 
-private:
+  private:
     EzUsbDriver& driver_;
     MessageBoxService& messages_;
     Locale& locale_;

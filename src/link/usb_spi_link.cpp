@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "wire/usb_wire.h"
 #include "wire/spi_frames.h"
+#include "wire/usb_wire.h"
 
 namespace kyrin {
 

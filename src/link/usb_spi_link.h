@@ -11,7 +11,7 @@ namespace kyrin {
 /// SPI through the USB card's own master: command packets on pipe 0, replies on pipe 1.
 /// Every command does nothing while CurrentCard.Present is false; a failed one clears it.
 class UsbSpiLink final : public SpiAdapter {
-public:
+  public:
     UsbSpiLink(UsbCardAccess& access, UsbCardState& cards, UsbLinkState& link, MessageBoxService& messages)
         : access_(access), cards_(cards), link_(link), messages_(messages) {}
 
@@ -25,7 +25,7 @@ public:
     int32_t ReadWord(int16_t address) override;
     void WriteFramePair(int32_t frame1, int32_t frame2) override;
 
-private:
+  private:
     /// A packet on pipe 0; true when the card took all of it.
     bool Send(UsbHandle handle, std::span<uint8_t> packet);
     /// A reply on pipe 1; true only when all of `reply` was received.

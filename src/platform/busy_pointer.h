@@ -4,14 +4,14 @@ namespace kyrin {
 
 /// The screen-wide hourglass pointer, shown during long blocking work.
 class BusyPointer {
-public:
+  public:
     virtual ~BusyPointer() = default;
     virtual void SetBusy(bool busy) = 0;
 };
 
 /// For programs without windows.
 class NoBusyPointer final : public BusyPointer {
-public:
+  public:
     void SetBusy(bool) override {}
 };
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/delay_service.h"
 #include "platform/busy_pointer.h"
 #include "platform/clock.h"
+#include "platform/delay_service.h"
 
 namespace kyrin {
 

@@ -5,7 +5,7 @@ namespace kyrin {
 /// The program's only source of time. Every clock read goes through it, so tests run on
 /// virtual time.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     /// Seconds since local midnight, in single precision; wraps to 0 at midnight.
     virtual float TimeOfDay() = 0;
@@ -15,7 +15,7 @@ public:
 
 /// The real clock: std::chrono's system clock for the time of day, steady_clock for the rest.
 class SystemClock final : public Clock {
-public:
+  public:
     float TimeOfDay() override;
     double MonotonicSeconds() override;
 };

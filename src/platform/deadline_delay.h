@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/delay_service.h"
 #include "platform/clock.h"
+#include "platform/delay_service.h"
 
 namespace kyrin {
 

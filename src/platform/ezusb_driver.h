@@ -27,7 +27,7 @@ inline constexpr int32_t IoctlSuccess = 1;
 /// of it filled; the rest reads as 0), a bulk transfer (bytes sent or received; fewer than
 /// asked is a failed command).
 class EzUsbDriver {
-public:
+  public:
     virtual ~EzUsbDriver() = default;
     /// Returns 0 when the device cannot be opened.
     virtual UsbHandle Open(const std::string& name) = 0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "wire/usb_card_ids.h"
 #include "platform/ezusb_driver.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 
@@ -19,7 +19,7 @@ namespace kyrin {
 /// TransferTimeoutMs, so a card that stops answering fails its command instead of hanging.
 /// Without USB (libusb cannot start) or without such a device, Open returns 0.
 class LibusbEzUsbDriver final : public EzUsbDriver {
-public:
+  public:
     static constexpr unsigned TransferTimeoutMs = 1000;
 
     explicit LibusbEzUsbDriver(UsbCardIds ids);
@@ -35,7 +35,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::unique_ptr<State> state_;
     UsbCardIds ids_;
 };

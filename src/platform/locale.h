@@ -6,7 +6,7 @@ namespace kyrin {
 
 /// What the program takes from the user's locale.
 class Locale {
-public:
+  public:
     virtual ~Locale() = default;
     /// '.' or ',' as a rule.
     virtual char DecimalSeparator() = 0;
@@ -14,7 +14,7 @@ public:
 
 /// The C locale: a decimal point.
 class CLocale final : public Locale {
-public:
+  public:
     char DecimalSeparator() override { return '.'; }
 };
 

@@ -15,7 +15,7 @@ namespace kyrin {
 /// simulated sensor behind both (with our card's own IDs), or this platform's parallel port and
 /// card driver (with the configured card IDs). The rest of the program cannot tell them apart.
 class Backends {
-public:
+  public:
     /// `messages` hears of a real port that cannot be opened; `model` is the simulated sensor's.
     Backends(bool simulate, Clock& clock, MessageBoxService& messages, int model = 27125);
     Backends(const Backends&) = delete;
@@ -28,7 +28,7 @@ public:
     /// The simulated sensor and adapters; null for real devices.
     Simulation* Sim() { return sim_.get(); }
 
-private:
+  private:
     std::unique_ptr<Simulation> sim_;
     std::unique_ptr<PortIo> hardwarePort_;
     std::unique_ptr<EzUsbDriver> hardwareUsb_;

@@ -2,14 +2,13 @@
 
 #include <string>
 
-#include "platform/delay_service.h"
 #include "base/settings.h"
 #include "link/parallel_spi_link.h"
 #include "link/usb_card_access.h"
-#include "wire/usb_card_ids.h"
 #include "link/usb_card_state.h"
 #include "link/usb_spi_link.h"
 #include "platform/clock.h"
+#include "platform/delay_service.h"
 #include "platform/ezusb_driver.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
@@ -17,6 +16,7 @@
 #include "registers/register_access.h"
 #include "registers/register_table.h"
 #include "registers/spi_link.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 
@@ -33,7 +33,7 @@ struct Services {
 /// The program-wide single instances, created once by the entry routine and handed by
 /// reference to whatever needs them. Tests build a fresh one per test.
 class Context {
-public:
+  public:
     explicit Context(const Services& services, UsbCardIds ids = DefaultUsbCardIds());
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;

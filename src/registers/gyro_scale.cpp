@@ -27,7 +27,8 @@ float GyroScaleForRange(int32_t sensAvg) {
 void SETGYROSCALES(RegisterAccess& registers, const LastReadRecord& lastRead, RegisterTable& table) {
     registers.ReadRegister(SENS_AVG);
     const float scale = GyroScaleForRange(lastRead.Value);
-    for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT}) table.Rows[static_cast<size_t>(row)].RegScale = scale;
+    for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT})
+        table.Rows[static_cast<size_t>(row)].RegScale = scale;
 }
 
 }  // namespace kyrin

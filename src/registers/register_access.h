@@ -10,9 +10,9 @@ namespace kyrin {
 
 /// The result of the most recent read of a readable row.
 struct LastReadRecord {
-    int32_t Value = 0;     // masked to ReadLen bits, sign-extended when TwosCompl
-    float Scaled = 0.0f;   // Value * RegScale + RegOffset
-    int32_t NewData = 0;   // bit 15 of the word read, in place (0 or 32768); only rows with NDflag
+    int32_t Value = 0;    // masked to ReadLen bits, sign-extended when TwosCompl
+    float Scaled = 0.0f;  // Value * RegScale + RegOffset
+    int32_t NewData = 0;  // bit 15 of the word read, in place (0 or 32768); only rows with NDflag
 };
 
 /// Program-wide copies of three control registers that windows change bit by bit.
@@ -29,9 +29,9 @@ float ScaleRegisterValue(const RegisterEntry& row, int32_t value);
 
 /// Register reads and writes by row index, through the SPI link.
 class RegisterAccess {
-public:
-    RegisterAccess(const RegisterTable& table, LastReadRecord& lastRead, ControlShadows& shadows, SpiLink& link,
-                   DelayService& delay)
+  public:
+    RegisterAccess(const RegisterTable& table, LastReadRecord& lastRead, ControlShadows& shadows,
+                   SpiLink& link, DelayService& delay)
         : table_(table), lastRead_(lastRead), shadows_(shadows), link_(link), delay_(delay) {}
 
     /// Reads a readable row into LastRead; other rows (and indices outside the table) do nothing.
@@ -44,7 +44,7 @@ public:
     /// Reads GPIO_CTRL, ALM_CTRL and MSC_CTRL, in this order, into the shadows.
     void ReadControlShadows();
 
-private:
+  private:
     const RegisterTable& table_;
     LastReadRecord& lastRead_;
     ControlShadows& shadows_;

@@ -6,9 +6,12 @@ namespace kyrin {
 
 SpiAdapter* SpiLink::Current() const {
     switch (settings_.Interface) {
-        case InterfaceParallel: return &parallel_;
-        case InterfaceUsb: return &usb_;
-        default: return nullptr;
+        case InterfaceParallel:
+            return &parallel_;
+        case InterfaceUsb:
+            return &usb_;
+        default:
+            return nullptr;
     }
 }
 

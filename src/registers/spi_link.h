@@ -8,7 +8,7 @@ namespace kyrin {
 
 /// What an adapter must do for the register layer.
 class SpiAdapter {
-public:
+  public:
     virtual ~SpiAdapter() = default;
     /// Sends ReadFrame(address), then one more frame; returns the 16 bits received in the second.
     virtual int32_t ReadWord(int16_t address) = 0;
@@ -19,14 +19,14 @@ public:
 /// Hands frames to the adapter that `Interface` names at the moment of the call: 1 the
 /// parallel port, 2 the USB card, anything else nothing (reads give 0).
 class SpiLink {
-public:
+  public:
     SpiLink(const Settings& settings, SpiAdapter& parallel, SpiAdapter& usb)
         : settings_(settings), parallel_(parallel), usb_(usb) {}
 
     int32_t ReadWord(int16_t address);
     void WriteFramePair(int32_t address1, int32_t data1, int32_t address2, int32_t data2);
 
-private:
+  private:
     SpiAdapter* Current() const;
 
     const Settings& settings_;

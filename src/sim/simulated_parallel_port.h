@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "wire/parallel_wire.h"
 #include "platform/port_io.h"
 #include "sim/simulated_sensor.h"
+#include "wire/parallel_wire.h"
 
 namespace kyrin {
 

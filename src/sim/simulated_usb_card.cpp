@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "wire/usb_wire.h"
 #include "platform/libusb_ezusb_driver.h"
+#include "wire/usb_wire.h"
 
 namespace kyrin {
 

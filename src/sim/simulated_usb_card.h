@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "wire/usb_card_ids.h"
 #include "platform/ezusb_driver.h"
 #include "sim/simulated_sensor.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "program/backends.h"
 #include "ui/app/main_window.h"
+#include "ui/app/splash_window.h"
 #include "ui/render_windows.h"
 #include "ui/toolkit/qt_toolkit.h"
-#include "ui/app/splash_window.h"
-#include "program/backends.h"
 
 namespace kyrin {
 namespace {

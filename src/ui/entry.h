@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "ui/toolkit/app_environment.h"
 #include "platform/calibrated_delay.h"
+#include "ui/toolkit/app_environment.h"
 
 namespace kyrin {
 

@@ -19,13 +19,13 @@
 #include <system_error>
 #include <vector>
 
-#include "ui/widgets/chart_panel_widget.h"
 #include "ui/app/main_window.h"
-#include "ui/entry.h"
 #include "ui/app/splash_window.h"
+#include "ui/entry.h"
 #include "ui/link/port_dialog.h"
 #include "ui/link/usb_debug_window.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/widgets/chart_panel_widget.h"
 
 namespace kyrin {
 

@@ -17,7 +17,6 @@ struct UsbCardIds {
     uint16_t ProductIdB = 0;  // "Quenta"
 };
 
-
 /// The IDs our card firmware reports, used when nothing overrides them.
 UsbCardIds DefaultUsbCardIds();
 

@@ -30,7 +30,8 @@ const std::map<std::string, std::set<std::string>>& DirectEdges() {
         {"config", {"link"}},
         {"datalog", {"link"}},
         {"analysis", {"datalog"}},
-        {"program", {"wire", "base", "platform", "registers", "link", "sim", "app", "config", "datalog", "analysis"}},
+        {"program",
+         {"wire", "base", "platform", "registers", "link", "sim", "app", "config", "datalog", "analysis"}},
         {"ui", {"program"}},
         {"cli", {"program"}},
     };
@@ -101,13 +102,13 @@ TEST(Layering, RulesAllowTheLayersBelowAndNothingAbove) {
         const char* to;
         bool allowed;
     } cases[] = {
-        {"wire", "base", false},      {"base", "wire", false},      {"platform", "wire", true},
-        {"platform", "link", false},  {"registers", "wire", true},  {"registers", "app", false},
-        {"link", "base", true},       {"link", "app", false},       {"link", "ui", false},
-        {"sim", "registers", true},   {"sim", "link", false},       {"app", "link", true},
-        {"app", "config", false},     {"config", "program", false}, {"program", "sim", true},
-        {"program", "ui", false},     {"ui", "cli", false},         {"ui", "sim", true},
-        {"cli", "program", true},     {"cli", "ui", false},         {"widgets", "base", false},
+        {"wire", "base", false},     {"base", "wire", false},      {"platform", "wire", true},
+        {"platform", "link", false}, {"registers", "wire", true},  {"registers", "app", false},
+        {"link", "base", true},      {"link", "app", false},       {"link", "ui", false},
+        {"sim", "registers", true},  {"sim", "link", false},       {"app", "link", true},
+        {"app", "config", false},    {"config", "program", false}, {"program", "sim", true},
+        {"program", "ui", false},    {"ui", "cli", false},         {"ui", "sim", true},
+        {"cli", "program", true},    {"cli", "ui", false},         {"widgets", "base", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "support/virtual_delay.h"
 #include "support/recording_adapter.h"
+#include "support/virtual_delay.h"
 
 namespace kyrin {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "wire/parallel_wire.h"
 #include "support/recording_port_io.h"
 #include "support/test_context.h"
+#include "wire/parallel_wire.h"
 
 namespace kyrin {
 namespace {
@@ -37,7 +37,7 @@ TEST(ParallelWire, WordSequencesMatchTheLineProtocol) {
 }
 
 class ParallelLinkTest : public ::testing::Test {
-protected:
+  protected:
     ParallelLinkTest() : t(&port) {
         t.ctx.AppSettings.Interface = InterfaceParallel;
         t.ctx.AppSettings.PortAddress = Base;

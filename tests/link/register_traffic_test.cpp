@@ -6,12 +6,12 @@
 #include <functional>
 #include <vector>
 
-#include "wire/usb_card_ids.h"
 #include "registers/register_table.h"
 #include "support/recording_adapter.h"
 #include "support/recording_port_io.h"
 #include "support/scripted_ezusb_driver.h"
 #include "support/test_context.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 namespace {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "wire/usb_card_ids.h"
-#include "wire/usb_wire.h"
 #include "support/scripted_ezusb_driver.h"
 #include "support/test_context.h"
+#include "wire/usb_card_ids.h"
+#include "wire/usb_wire.h"
 
 namespace kyrin {
 namespace {
@@ -250,7 +250,7 @@ TEST(UsbCardAccess, GetPipeInfoClearsWhatTheDriverDidNotFill) {
 }
 
 class CommaLocale final : public Locale {
-public:
+  public:
     char DecimalSeparator() override { return ','; }
 };
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "wire/usb_card_ids.h"
 #include "support/scripted_ezusb_driver.h"
 #include "support/test_context.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 namespace {
@@ -19,7 +19,7 @@ using test::ScriptedFault;
 
 // A context whose link is ready on the card at "Ezusb-0", the search's traffic forgotten.
 class UsbSpiLinkTest : public ::testing::Test {
-protected:
+  protected:
     UsbSpiLinkTest() : t(nullptr, &driver) {
         const UsbCardIds ids = DefaultUsbCardIds();
         driver.AddCard(0, ids.VendorId, ids.ProductIdA);

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "support/virtual_delay.h"
 #include "support/virtual_clock.h"
+#include "support/virtual_delay.h"
 
 namespace kyrin {
 namespace {

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "support/recording_adapter.h"
 #include "support/virtual_delay.h"
 #include "wire/spi_frames.h"
-#include "support/recording_adapter.h"
 
 namespace kyrin {
 namespace {
 
 class RegisterAccessTest : public ::testing::Test {
-protected:
-    RegisterAccessTest() { BuildRegisterTable(table); settings.Interface = InterfaceParallel; }
+  protected:
+    RegisterAccessTest() {
+        BuildRegisterTable(table);
+        settings.Interface = InterfaceParallel;
+    }
 
     RegisterTable table;
     Settings settings;
@@ -33,7 +36,13 @@ TEST(SpiFrames, FormsReadAndWriteFrames) {
 }
 
 TEST_F(RegisterAccessTest, DecodesMasksSignAndNewData) {
-    struct Case { int16_t index; int32_t raw; int32_t value; float scaled; int32_t newData; };
+    struct Case {
+        int16_t index;
+        int32_t raw;
+        int32_t value;
+        float scaled;
+        int32_t newData;
+    };
     const Case cases[] = {
         {XGYRO_OUT, 0x8001, 1, 0.049996212f, 32768},
         {XGYRO_OUT, 0x6000, -8192, -8192 * 0.049996212f, 0},
@@ -65,7 +74,8 @@ TEST_F(RegisterAccessTest, ScaledValueIsRoundedOnceFromDouble) {
 
 TEST_F(RegisterAccessTest, RowsWithoutFlagsAndOutsideTheTableDoNothing) {
     lastRead = {7, 7.5f, 32768};
-    for (int16_t index : {COMMAND, int16_t{39}, int16_t{46}, int16_t{296}, int16_t{297}, int16_t{-1}, int16_t{32767}})
+    for (int16_t index :
+         {COMMAND, int16_t{39}, int16_t{46}, int16_t{296}, int16_t{297}, int16_t{-1}, int16_t{32767}})
         access.ReadRegister(index);
     for (int16_t index : {REV, ENDURANCE, STATUS, int16_t{40}, int16_t{100}, int16_t{-5}, int16_t{400}})
         access.WriteRegister(index, 0x1234);
@@ -77,7 +87,12 @@ TEST_F(RegisterAccessTest, RowsWithoutFlagsAndOutsideTheTableDoNothing) {
 }
 
 TEST_F(RegisterAccessTest, WritesUpperByteFirstExceptAlmSmpl1) {
-    struct Case { int16_t index; int32_t value; int32_t frame1; int32_t frame2; };
+    struct Case {
+        int16_t index;
+        int32_t value;
+        int32_t frame1;
+        int32_t frame2;
+    };
     const Case cases[] = {
         {XGYRO_OFF, -5, WriteFrame(27, 0xFF), WriteFrame(26, 0xFB)},
         {ALM_SMPL1, 0x0102, WriteFrame(68, 0x02), WriteFrame(69, 0x01)},

@@ -8,11 +8,16 @@ namespace kyrin {
 namespace {
 
 TEST(RegisterTable, ScaleFactorsHaveTheirExactBitPatterns) {
-    struct Case { float value; uint32_t bits; };
+    struct Case {
+        float value;
+        uint32_t bits;
+    };
     const Case cases[] = {
-        {scale::Unit(), 0x3F800000u},   {scale::Supply(), 0x3B1E704Cu}, {scale::GyroOut(), 0x3D4CC8D4u},
-        {scale::Accel(), 0x3B5A3C21u},  {scale::Magn(), 0x3F000000u},   {scale::Temp(), 0x3E0AF4F1u},
-        {scale::TempOffset(), 0x41C80000u}, {scale::AuxAdc(), 0x3A5349BFu}, {scale::GyroOffset(), 0x3C4CC8D4u},
+        {scale::Unit(), 0x3F800000u},       {scale::Supply(), 0x3B1E704Cu},
+        {scale::GyroOut(), 0x3D4CC8D4u},    {scale::Accel(), 0x3B5A3C21u},
+        {scale::Magn(), 0x3F000000u},       {scale::Temp(), 0x3E0AF4F1u},
+        {scale::TempOffset(), 0x41C80000u}, {scale::AuxAdc(), 0x3A5349BFu},
+        {scale::GyroOffset(), 0x3C4CC8D4u},
     };
     for (const Case& c : cases) EXPECT_EQ(std::bit_cast<uint32_t>(c.value), c.bits);
     EXPECT_EQ(scale::GyroOffset() * 4.0f, scale::GyroOut());

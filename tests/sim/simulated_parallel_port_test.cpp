@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "support/simulated_context.h"
 #include "wire/parallel_wire.h"
 #include "wire/spi_frames.h"
-#include "support/simulated_context.h"
 
 namespace kyrin {
 namespace {

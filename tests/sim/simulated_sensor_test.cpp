@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "wire/spi_frames.h"
 #include "support/simulated_context.h"
+#include "wire/spi_frames.h"
 
 namespace kyrin {
 namespace {

@@ -11,7 +11,7 @@ namespace kyrin::test {
 /// An SPI adapter that logs the frames it is given and answers reads from a script
 /// (0 once the script is used up).
 class RecordingAdapter final : public SpiAdapter {
-public:
+  public:
     int32_t ReadWord(int16_t address) override {
         readAddresses.push_back(address);
         if (replies.empty()) return 0;

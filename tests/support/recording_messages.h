@@ -10,13 +10,14 @@ namespace kyrin::test {
 
 /// Records every message instead of showing it.
 class RecordingMessages final : public MessageBoxService {
-public:
+  public:
     struct Shown {
         std::string text;
         std::optional<std::string> title;
         MessageIcon icon;
     };
-    void MessageBox(const std::string& text, const std::optional<std::string>& title, MessageIcon icon) override {
+    void MessageBox(const std::string& text, const std::optional<std::string>& title,
+                    MessageIcon icon) override {
         shown.push_back({text, title, icon});
     }
     std::vector<std::string> Texts() const {

@@ -11,7 +11,7 @@ namespace kyrin::test {
 /// A port that logs every access in order and answers reads from a script: queued values
 /// first, then `constantIn`.
 class RecordingPortIo final : public PortIo {
-public:
+  public:
     struct Access {
         bool out;  // true for Out, false for In
         int32_t port;

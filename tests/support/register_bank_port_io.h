@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "wire/parallel_wire.h"
 #include "platform/port_io.h"
+#include "wire/parallel_wire.h"
 
 namespace kyrin::test {
 

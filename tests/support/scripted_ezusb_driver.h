@@ -43,7 +43,7 @@ struct ScriptedFault {
 /// commands like the firmware would (revision, setup, transfers) unless told otherwise and
 /// records every packet sent on pipe 0.
 class ScriptedEzUsbDriver final : public EzUsbDriver {
-public:
+  public:
     /// A supported card: the IDs in its device descriptor, two string descriptors ("Kyrin",
     /// "SPI Card") and pipe sizes of a high- or full-speed connection.
     ScriptedDevice& AddCard(int slot, uint16_t vendorId, uint16_t productId, bool highSpeed = true);
@@ -68,7 +68,7 @@ public:
     int openHandles = 0;                // opened minus closed
     int requests = 0;                   // IoControl calls
 
-private:
+  private:
     const ScriptedFault* MatchFault(int slot, uint32_t code, std::span<const uint8_t> in);
     int32_t Bulk(int slot, ScriptedDevice& d, std::span<const uint8_t> in, std::span<uint8_t> out,
                  uint32_t& moved);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "program/context.h"
-#include "support/virtual_delay.h"
-#include "wire/usb_card_ids.h"
-#include "support/virtual_clock.h"
 #include "sim/simulation.h"
 #include "support/recording_messages.h"
+#include "support/virtual_clock.h"
+#include "support/virtual_delay.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin::test {
 

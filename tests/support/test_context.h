@@ -3,17 +3,17 @@
 #include <memory>
 
 #include "program/context.h"
-#include "support/virtual_delay.h"
-#include "support/virtual_clock.h"
 #include "support/null_devices.h"
 #include "support/recording_messages.h"
+#include "support/virtual_clock.h"
+#include "support/virtual_delay.h"
 
 namespace kyrin::test {
 
 /// A fresh context on virtual time with recorded messages. Devices default to "nothing
 /// attached"; pass others to put fakes or the simulator behind the links.
 class TestContext {
-public:
+  public:
     explicit TestContext(PortIo* port = nullptr, EzUsbDriver* usb = nullptr,
                          UsbCardIds ids = DefaultUsbCardIds())
         : delay(clock),

@@ -8,7 +8,7 @@ namespace kyrin {
 
 /// A clock that moves only when told to: tests and the virtual delay advance it.
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(double startOfDaySeconds = 12 * 3600.0) : startOfDay_(startOfDaySeconds) {}
 
     float TimeOfDay() override { return static_cast<float>(std::fmod(startOfDay_ + elapsed_, 86400.0)); }
@@ -16,7 +16,7 @@ public:
 
     void Advance(double seconds) { elapsed_ += seconds; }
 
-private:
+  private:
     double startOfDay_;
     double elapsed_ = 0.0;
 };

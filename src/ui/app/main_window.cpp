@@ -20,13 +20,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/widgets/chart_panel_widget.h"
 #include "app/readout.h"
-#include "ui/widgets/readout_box_widget.h"
 #include "app/status_register.h"
 #include "app/strip_chart.h"
 #include "ui/link/port_dialog.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/widgets/chart_panel_widget.h"
+#include "ui/widgets/readout_box_widget.h"
 
 namespace kyrin {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <span>
 
-#include "ui/toolkit/app_environment.h"
 #include "base/settings.h"
+#include "ui/toolkit/app_environment.h"
 
 class QAction;
 class QCheckBox;

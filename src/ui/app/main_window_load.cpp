@@ -10,15 +10,15 @@
 #include <QThread>
 #include <string>
 
-#include "ui/widgets/chart_panel_widget.h"
-#include "ui/app/main_window.h"
-#include "base/os_family.h"
 #include "app/readout.h"
 #include "app/strip_chart.h"
-#include "ui/link/port_dialog.h"
+#include "base/os_family.h"
 #include "link/port_driver_setup.h"
-#include "ui/link/usb_select_window.h"
 #include "registers/gyro_scale.h"
+#include "ui/app/main_window.h"
+#include "ui/link/port_dialog.h"
+#include "ui/link/usb_select_window.h"
+#include "ui/widgets/chart_panel_widget.h"
 
 namespace kyrin {
 
@@ -85,7 +85,8 @@ void MainWindow::PrepareInterface() {
     Settings& settings = ctx.AppSettings;
     // A saved parallel port without an address would address I/O port 0: treated as no interface.
     if (settings.Interface == InterfaceParallel && settings.PortAddress != 0) {
-        RunPortDriverSetup(env_.PortDriver(), env_.ctx.OsName, env_.ctx.GiveIoDone, env_.ctx.Parallel);  // does its work only on the guarded family
+        RunPortDriverSetup(env_.PortDriver(), env_.ctx.OsName, env_.ctx.GiveIoDone,
+                           env_.ctx.Parallel);  // does its work only on the guarded family
         mnuPort->setChecked(true);
     } else if (settings.Interface == InterfaceUsb) {
         if (ctx.OsName == "Win95") {

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ui/widgets/chart_panel_widget.h"
-#include "base/conversions.h"
-#include "ui/app/main_window.h"
 #include "app/power_down.h"
 #include "app/readout.h"
 #include "app/status_register.h"
+#include "base/conversions.h"
+#include "ui/app/main_window.h"
+#include "ui/widgets/chart_panel_widget.h"
 
 namespace kyrin {
 

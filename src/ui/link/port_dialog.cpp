@@ -8,9 +8,9 @@
 #include <QShowEvent>
 
 #include "base/conversions.h"
-#include "ui/toolkit/window_support.h"
 #include "link/port_driver_setup.h"
 #include "link/usb_debug_entries.h"
+#include "ui/toolkit/window_support.h"
 
 namespace kyrin {
 

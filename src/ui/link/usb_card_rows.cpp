@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "ui/toolkit/window_support.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/toolkit/window_support.h"
 
 namespace kyrin {
 namespace {

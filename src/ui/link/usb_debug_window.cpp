@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 #include "base/conversions.h"
-#include "ui/toolkit/window_support.h"
-#include "ui/link/usb_card_rows.h"
 #include "link/usb_debug_entries.h"
+#include "ui/link/usb_card_rows.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/toolkit/window_support.h"
 
 namespace kyrin {
 namespace {
@@ -223,7 +223,8 @@ void UsbDebugWindow::Form_Activate() {
 void UsbDebugWindow::cmdFindEzUsb_Click() {
     std::array<UsbCardRow, 4> rows;
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = {optUsbPort[i], txtUsbPort[i], txtDescript0[i], txtDescript1[i], txtDriverRev[i], txtSpeed[i]};
+        rows[i] = {optUsbPort[i],   txtUsbPort[i],   txtDescript0[i],
+                   txtDescript1[i], txtDriverRev[i], txtSpeed[i]};
     if (const int selected = SearchAndShowCards(env_.ctx, rows); selected >= 0) SelectUsbPort(selected);
 }
 

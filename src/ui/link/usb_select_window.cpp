@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "base/number_format.h"
-#include "ui/toolkit/window_support.h"
 #include "ui/link/usb_card_rows.h"
 #include "ui/link/usb_debug_window.h"
+#include "ui/toolkit/window_support.h"
 
 namespace kyrin {
 
@@ -120,7 +120,10 @@ void UsbSelectWindow::Form_Activate() {
 void UsbSelectWindow::cmdFindEzUsb_Click() {
     std::array<UsbCardRow, 4> rows;
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = {.option = optUsbPort[i], .descriptor0 = txtDescript0[i], .rev = txtDriverRev[i], .speed = txtSpeed[i]};
+        rows[i] = {.option = optUsbPort[i],
+                   .descriptor0 = txtDescript0[i],
+                   .rev = txtDriverRev[i],
+                   .speed = txtSpeed[i]};
     if (const int selected = SearchAndShowCards(env_.ctx, rows); selected >= 0) SelectUsbPort(selected);
 }
 

@@ -11,7 +11,7 @@ namespace kyrin {
 /// What the windows take from the window toolkit beyond widgets. The Qt implementation
 /// does the real thing; the test implementation records messages and runs scripted actions.
 class Toolkit : public MessageBoxService, public BusyPointer {
-public:
+  public:
     /// One pass of pending window events; handlers of the calling window may run during it.
     virtual void DoEvents() = 0;
     /// Shows `window` modally; returns once it has been hidden or closed.

@@ -2,13 +2,13 @@
 
 #include <QWidget>
 
-#include "ui/toolkit/app_environment.h"
 #include "program/context.h"
-#include "support/virtual_delay.h"
-#include "support/virtual_clock.h"
 #include "support/fake_platform.h"
 #include "support/null_devices.h"
 #include "support/ui/qt_test_toolkit.h"
+#include "support/virtual_clock.h"
+#include "support/virtual_delay.h"
+#include "ui/toolkit/app_environment.h"
 
 namespace kyrin::test {
 

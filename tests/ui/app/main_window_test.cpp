@@ -17,10 +17,10 @@
 #include <filesystem>
 #include <tuple>
 
-#include "ui/widgets/chart_panel_widget.h"
 #include "link/port_driver_setup.h"
-#include "support/ui/qt_test_environment.h"
 #include "support/register_bank_port_io.h"
+#include "support/ui/qt_test_environment.h"
+#include "ui/widgets/chart_panel_widget.h"
 
 namespace kyrin {
 namespace {

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <memory>
 
-#include "ui/widgets/chart_panel_widget.h"
-#include "ui/app/main_window.h"
-#include "wire/usb_card_ids.h"
 #include "sim/simulation.h"
 #include "support/ui/qt_test_environment.h"
+#include "ui/app/main_window.h"
+#include "ui/widgets/chart_panel_widget.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 namespace {

@@ -7,9 +7,9 @@
 #include <QScreen>
 #include <fstream>
 
-#include "ui/entry.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"
+#include "ui/entry.h"
 
 namespace kyrin {
 namespace {

@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "wire/usb_card_ids.h"
 #include "link/usb_debug_entries.h"
-#include "ui/link/usb_debug_window.h"
-#include "ui/link/usb_select_window.h"
-#include "wire/spi_frames.h"
 #include "sim/simulation.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"
+#include "ui/link/usb_debug_window.h"
+#include "ui/link/usb_select_window.h"
+#include "wire/spi_frames.h"
+#include "wire/usb_card_ids.h"
 
 namespace kyrin {
 namespace {

@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ui/app/main_window.h"
-#include "ui/link/usb_select_window.h"
+#include "support/scripted_ezusb_driver.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"
-#include "support/scripted_ezusb_driver.h"
+#include "ui/app/main_window.h"
+#include "ui/link/usb_select_window.h"
 
 namespace kyrin {
 namespace {

@@ -10,11 +10,11 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "ui/toolkit/qt_toolkit.h"
-#include "ui/link/usb_debug_window.h"
+#include "support/scripted_ezusb_driver.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"
-#include "support/scripted_ezusb_driver.h"
+#include "ui/link/usb_debug_window.h"
+#include "ui/toolkit/qt_toolkit.h"
 
 namespace kyrin {
 namespace {
