@@ -25,48 +25,11 @@
 #include "app/strip_chart.h"
 #include "ui/link/port_dialog.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/toolkit/controls.h"
 #include "ui/widgets/chart_panel_widget.h"
 #include "ui/widgets/readout_box_widget.h"
 
 namespace kyrin {
-
-namespace {
-
-QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-QLineEdit* RightAlignedBox(const QString& name, const QString& text, QLabel* caption, QWidget* parent) {
-    auto* box = new QLineEdit(text, parent);
-    box->setObjectName(name);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (caption) {
-        caption->setBuddy(box);
-        box->setAccessibleName(caption->text());
-    }
-    return box;
-}
-
-QLabel* BorderedLabel(const QString& name, const QString& text, Qt::Alignment align, QWidget* parent) {
-    QLabel* label = Label(name, text, parent);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setAlignment(align);
-    label->setAutoFillBackground(true);
-    ExposeShownText(*label);
-    return label;
-}
-
-QAction* MenuItem(QMenu* menu, const char* name, const char* caption, bool checkable = false) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    action->setCheckable(checkable);
-    return action;
-}
-
-}  // namespace
 
 MainWindow::MainWindow(AppEnvironment& env, std::filesystem::path settingsFile)
     : QMainWindow(nullptr), env_(env), settingsFile_(std::move(settingsFile)) {
@@ -124,25 +87,25 @@ void MainWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* interface = bar->addMenu("Interface");
     interface->setObjectName("mnuInterface");
-    mnuPort = MenuItem(interface, "mnuPort", "Parallel", true);
-    mnuUsb = MenuItem(interface, "mnuUsb", "Usb", true);
+    mnuPort = MakeMenuItem(*interface, "mnuPort", "Parallel", true);
+    mnuUsb = MakeMenuItem(*interface, "mnuUsb", "Usb", true);
 
     QMenu* device = bar->addMenu("Device");
     device->setObjectName("mnuDevice");
-    mnu27120 = MenuItem(device, "mnu27120", "Kyrin27120", true);
-    mnu27125 = MenuItem(device, "mnu27125", "Kyrin27125", true);
+    mnu27120 = MakeMenuItem(*device, "mnu27120", "Kyrin27120", true);
+    mnu27125 = MakeMenuItem(*device, "mnu27125", "Kyrin27125", true);
 
     QMenu* configuration = bar->addMenu("Configuration");
     configuration->setObjectName("mnuConfiguration");
-    MnuCal = MenuItem(configuration, "MnuCal", "Calibration");
+    MnuCal = MakeMenuItem(*configuration, "MnuCal", "Calibration");
     QMenu* operation = configuration->addMenu("Operation");
     operation->setObjectName("mnuOperation");
-    mnuSampleRate = MenuItem(operation, "mnuSampleRate", "Sample Rate");
-    mnuRange = MenuItem(operation, "mnuRange", "Range");
-    mnuFiltering = MenuItem(operation, "mnuFiltering", "Filtering");
-    mnuAxuIO = MenuItem(operation, "mnuAxuIO", "Auxilliary I/O");
-    mnuAxuDAC = MenuItem(operation, "mnuAxuDAC", "Auxilliary DAC");
-    MnuAlarms = MenuItem(configuration, "MnuAlarms", "Alarms");
+    mnuSampleRate = MakeMenuItem(*operation, "mnuSampleRate", "Sample Rate");
+    mnuRange = MakeMenuItem(*operation, "mnuRange", "Range");
+    mnuFiltering = MakeMenuItem(*operation, "mnuFiltering", "Filtering");
+    mnuAxuIO = MakeMenuItem(*operation, "mnuAxuIO", "Auxilliary I/O");
+    mnuAxuDAC = MakeMenuItem(*operation, "mnuAxuDAC", "Auxilliary DAC");
+    MnuAlarms = MakeMenuItem(*configuration, "MnuAlarms", "Alarms");
 
     mnuDatalog = bar->addAction("Datalog");
     mnuDatalog->setObjectName("mnuDatalog");
@@ -163,10 +126,10 @@ QGroupBox* MainWindow::BuildReadoutFrame() {
     frameDataReg->setObjectName("frameDataReg");
     auto* grid = new QGridLayout(frameDataReg);
     grid->setVerticalSpacing(3);
-    grid->addWidget(Label("lblGraph", "Graph", frameDataReg), 0, 2, 1, 2, Qt::AlignCenter);
+    grid->addWidget(MakeLabel(frameDataReg, "lblGraph", "Graph"), 0, 2, 1, 2, Qt::AlignCenter);
     for (const ReadoutRowSpec& spec : ReadoutRows()) {
         const auto i = static_cast<size_t>(spec.row);
-        lblReadReg[i] = Label(spec.captionLabel, spec.caption, frameDataReg);
+        lblReadReg[i] = MakeLabel(frameDataReg, spec.captionLabel, spec.caption);
         txtReadReg[i] = new ReadoutBox(QString("txtReadReg(%1)").arg(spec.row), *lblReadReg[i], frameDataReg);
         grid->addWidget(lblReadReg[i], spec.row, 0);
         grid->addWidget(txtReadReg[i], spec.row, 1);
@@ -194,8 +157,10 @@ QGroupBox* MainWindow::BuildReadoutFrame() {
     ckLoop = new QCheckBox("Loop", frameDataReg);
     ckLoop->setObjectName("ckLoop");
     grid->addWidget(ckLoop, row++, 0);
-    QLabel* delayCaption = Label("lblLoopDelay", "Loop Delay msec", frameDataReg);
-    txtLoopDelay = RightAlignedBox("txtLoopDelay", "0", delayCaption, frameDataReg);
+    QLabel* delayCaption = MakeLabel(frameDataReg, "lblLoopDelay", "Loop Delay msec");
+    txtLoopDelay =
+        MakeCaptionedBox(frameDataReg, "txtLoopDelay", *delayCaption, Qt::AlignRight | Qt::AlignVCenter);
+    txtLoopDelay->setText("0");
     txtLoopDelay->setFixedWidth(80);
     grid->addWidget(delayCaption, row, 0);
     grid->addWidget(txtLoopDelay, row++, 1);
@@ -214,14 +179,14 @@ QGroupBox* MainWindow::BuildStatusFrame() {
     CmdUpdateStatus = new QPushButton("Read Status", FrmStatus);
     CmdUpdateStatus->setObjectName("CmdUpdateStatus");
     CmdUpdateStatus->setToolTip("Display the Status Register");
-    lblStatus = BorderedLabel("lblStatus", "Label24", Qt::AlignCenter, FrmStatus);
+    lblStatus = MakeValueLabel(FrmStatus, "lblStatus", "Label24", Qt::AlignCenter);
     lblStatus->setAccessibleName("Status Register");
     grid->addWidget(CmdUpdateStatus, 0, 0);
     grid->addWidget(lblStatus, 0, 1);
     for (size_t k = 0; k < StatusFlags().size(); ++k) {
         const StatusFlagSpec& f = StatusFlags()[k];
-        QLabel* caption = Label(f.captionLabel, f.caption, FrmStatus);
-        statusFlag[k] = BorderedLabel(f.flagLabel, "OK", Qt::AlignCenter, FrmStatus);
+        QLabel* caption = MakeLabel(FrmStatus, f.captionLabel, f.caption);
+        statusFlag[k] = MakeValueLabel(FrmStatus, f.flagLabel, "OK", Qt::AlignCenter);
         statusFlag[k]->setAccessibleName(f.caption);
         statusFlag[k]->setMinimumWidth(60);
         grid->addWidget(caption, static_cast<int>(k) + 1, 0);
@@ -234,7 +199,7 @@ QGroupBox* MainWindow::BuildSelfTestFrame() {
     frameSelfTest = new QGroupBox("Self Test");
     frameSelfTest->setObjectName("frameSelfTest");
     auto* layout = new QHBoxLayout(frameSelfTest);
-    layout->addWidget(Label("lblSelfTest", "Self-Test", frameSelfTest));
+    layout->addWidget(MakeLabel(frameSelfTest, "lblSelfTest", "Self-Test"));
     optSTON = new QRadioButton("ON", frameSelfTest);
     optSTON->setObjectName("optSTON");
     optSTOFF = new QRadioButton("OFF", frameSelfTest);
@@ -250,24 +215,24 @@ QGroupBox* MainWindow::BuildPowerDownFrame() {
     framePowerdown->setObjectName("framePowerdown");
     framePowerdown->setToolTip("Set the Powerdown");
     auto* grid = new QGridLayout(framePowerdown);
-    QLabel* set = Label("lblPDSet", "Set", framePowerdown);
-    txtPowerDown = RightAlignedBox("txtPowerDown", "", set, framePowerdown);
+    QLabel* set = MakeLabel(framePowerdown, "lblPDSet", "Set");
+    txtPowerDown = MakeCaptionedBox(framePowerdown, "txtPowerDown", *set, Qt::AlignRight | Qt::AlignVCenter);
     txtPowerDown->setAccessibleName("Powerdown Set sec");
     txtPowerDown->setFixedWidth(60);
     cmdPowerDown = new QPushButton("Run", framePowerdown);
     cmdPowerDown->setObjectName("cmdPowerDown");
-    QLabel* elapsed = Label("lblPDElapsedCaption", "Elapsed", framePowerdown);
+    QLabel* elapsed = MakeLabel(framePowerdown, "lblPDElapsedCaption", "Elapsed");
     lblPDElapsed =
-        BorderedLabel("lblPDElapsed", "PDElapsed", Qt::AlignRight | Qt::AlignVCenter, framePowerdown);
+        MakeValueLabel(framePowerdown, "lblPDElapsed", "PDElapsed", Qt::AlignRight | Qt::AlignVCenter);
     lblPDElapsed->setAccessibleName("Elapsed sec");
     lblPDElapsed->setFixedWidth(60);
     grid->addWidget(set, 0, 0);
     grid->addWidget(txtPowerDown, 0, 1);
-    grid->addWidget(Label("lblPDSetUnit", "sec", framePowerdown), 0, 2);
+    grid->addWidget(MakeLabel(framePowerdown, "lblPDSetUnit", "sec"), 0, 2);
     grid->addWidget(cmdPowerDown, 0, 3);
     grid->addWidget(elapsed, 1, 0);
     grid->addWidget(lblPDElapsed, 1, 1);
-    grid->addWidget(Label("lblPDElapsedUnit", "sec", framePowerdown), 1, 2);
+    grid->addWidget(MakeLabel(framePowerdown, "lblPDElapsedUnit", "sec"), 1, 2);
     return framePowerdown;
 }
 

@@ -18,26 +18,13 @@
 #include "link/usb_debug_entries.h"
 #include "ui/link/usb_card_rows.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 
 namespace kyrin {
 namespace {
 
 constexpr const char* NoBuffer = "Please Select a Buffer first";
-
-QLineEdit* Box(QWidget* parent, const QString& objectName, const QString& accessibleName, int width) {
-    auto* box = new QLineEdit(parent);
-    NameControl(*box, objectName, accessibleName);
-    if (width > 0) box->setFixedWidth(width);
-    return box;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    NameControl(*b, name, caption);
-    NoDefaultButton(*b);
-    return b;
-}
 
 }  // namespace
 
@@ -48,7 +35,7 @@ UsbDebugWindow::UsbDebugWindow(AppEnvironment& env, QWidget* owner) : QDialog(ow
     BuildBufferFrame();
     BuildSpiFrame();
     BuildManualFrame();
-    cmdExit = Button(this, "cmdExit", "OK");
+    cmdExit = MakeButton(this, "cmdExit", "OK");
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
     auto* layout = new QVBoxLayout(this);
@@ -81,14 +68,14 @@ void UsbDebugWindow::BuildBufferFrame() {
         const char* names[] = {"txtUsbPort", "txtDescript0", "txtDescript1", "txtDriverRev", "txtSpeed"};
         const int widths[] = {90, 150, 150, 40, 40};
         for (int c = 0; c < 5; ++c) {
-            auto* box = Box(frameBufferSetup, ArrayName(names[c], i),
-                            QStringLiteral("%1 %2").arg(headings[c], caption), widths[c]);
+            auto* box = MakeTextBox(frameBufferSetup, ArrayName(names[c], i),
+                                    QStringLiteral("%1 %2").arg(headings[c], caption), widths[c]);
             box->setReadOnly(true);
             (*columns[c])[i] = box;
             grid->addWidget(box, i + 1, c + 1);
         }
     }
-    cmdFindEzUsb = Button(frameBufferSetup, "cmdFindEzUsb", "Search");
+    cmdFindEzUsb = MakeButton(frameBufferSetup, "cmdFindEzUsb", "Search");
     grid->addWidget(cmdFindEzUsb, 5, 5);
     grid->setColumnStretch(6, 1);
     connect(cmdFindEzUsb, &QPushButton::clicked, this, [this] { cmdFindEzUsb_Click(); });
@@ -110,13 +97,13 @@ void UsbDebugWindow::BuildSpiFrame() {
         chan->addWidget(optSpiChan[n], 0, n - 1);
     }
     auto* delayLabel = new QLabel("Delay between words (uS)", frameSpiChan);
-    txtLoopDelay = Box(frameSpiChan, "txtLoopDelay", "Delay between words (uS)", 50);
+    txtLoopDelay = MakeTextBox(frameSpiChan, "txtLoopDelay", "Delay between words (uS)", 50);
     txtLoopDelay->setText("10");
     delayLabel->setBuddy(txtLoopDelay);
-    cmdReadDelay = Button(frameSpiChan, "cmdReadDelay", "Read");
+    cmdReadDelay = MakeButton(frameSpiChan, "cmdReadDelay", "Read");
     cmdReadDelay->setAccessibleDescription("Read the delay between words from the card");
     auto* polarityLabel = new QLabel("Data Input Polarity", frameSpiChan);
-    cmdPolarity = Button(frameSpiChan, "cmdPolarity", "Pos");
+    cmdPolarity = MakeButton(frameSpiChan, "cmdPolarity", "Pos");
     cmdPolarity->setAccessibleDescription("Data Input Polarity");
     chan->addWidget(delayLabel, 1, 0, 1, 2);
     chan->addWidget(txtLoopDelay, 1, 2);
@@ -138,8 +125,8 @@ void UsbDebugWindow::BuildSpiFrame() {
         chkStaticBits[n]->setChecked(true);
         bits->addWidget(chkStaticBits[n], 0, n - 2);
     }
-    cmdSetSpiBits = Button(frameSpiStatic, "cmdSetSpiBits", "Set Bits");
-    cmdReadBits = Button(frameSpiStatic, "cmdReadBits", "Read");
+    cmdSetSpiBits = MakeButton(frameSpiStatic, "cmdSetSpiBits", "Set Bits");
+    cmdReadBits = MakeButton(frameSpiStatic, "cmdReadBits", "Read");
     cmdReadBits->setAccessibleDescription("Read the static bits from the card");
     bits->addWidget(cmdSetSpiBits, 1, 0, 1, 2);
     bits->addWidget(cmdReadBits, 1, 2, 1, 2);
@@ -159,21 +146,21 @@ void UsbDebugWindow::BuildManualFrame() {
     grid->addWidget(new QLabel("Write (hex)", frameManual), 0, 0);
     grid->addWidget(new QLabel("Readback", frameManual), 1, 0);
     for (int i = 1; i <= 16; ++i) {
-        txtWriteSpi[i] =
-            Box(frameManual, ArrayName("txtWriteSpi", i), QStringLiteral("Write (hex) %1").arg(i), 46);
+        txtWriteSpi[i] = MakeTextBox(frameManual, ArrayName("txtWriteSpi", i),
+                                     QStringLiteral("Write (hex) %1").arg(i), 46);
         txtWriteSpi[i]->setText("0");
         txtReadSpi[i] =
-            Box(frameManual, ArrayName("txtReadSpi", i), QStringLiteral("Readback %1").arg(i), 46);
+            MakeTextBox(frameManual, ArrayName("txtReadSpi", i), QStringLiteral("Readback %1").arg(i), 46);
         txtReadSpi[i]->setReadOnly(true);
         grid->addWidget(txtWriteSpi[i], 0, i);
         grid->addWidget(txtReadSpi[i], 1, i);
     }
     auto* countLabel = new QLabel("# Words to Write", frameManual);
-    txtNumWords = Box(frameManual, "txtNumWords", "# Words to Write", 46);
+    txtNumWords = MakeTextBox(frameManual, "txtNumWords", "# Words to Write", 46);
     txtNumWords->setText("1");
     countLabel->setBuddy(txtNumWords);
-    cmdWriteSpi = Button(frameManual, "cmdWriteSpi", "Write");
-    cmdLoop = Button(frameManual, "cmdLoop", "Loop");
+    cmdWriteSpi = MakeButton(frameManual, "cmdWriteSpi", "Write");
+    cmdLoop = MakeButton(frameManual, "cmdLoop", "Loop");
     grid->addWidget(countLabel, 2, 0, 1, 3);
     grid->addWidget(txtNumWords, 2, 3);
     grid->addWidget(cmdWriteSpi, 2, 13, 1, 2);

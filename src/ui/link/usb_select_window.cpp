@@ -14,6 +14,7 @@
 #include "base/number_format.h"
 #include "ui/link/usb_card_rows.h"
 #include "ui/link/usb_debug_window.h"
+#include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 
 namespace kyrin {
@@ -34,10 +35,8 @@ std::string UsbSpeedText(const std::string& speed, char decimalSeparator) {
 namespace {
 
 QLineEdit* Column(QWidget* parent, const char* name, int slot, const char* heading) {
-    auto* box = new QLineEdit(parent);
-    NameControl(*box, ArrayName(name, slot), QStringLiteral("%1 EzUsb%2").arg(heading).arg(slot));
-    box->setReadOnly(true);
-    return box;
+    return MakeReadOnlyBox(parent, ArrayName(name, slot),
+                           QStringLiteral("%1 EzUsb%2").arg(heading).arg(slot));
 }
 
 }  // namespace

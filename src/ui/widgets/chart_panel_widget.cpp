@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/toolkit/controls.h"
 #include "ui/widgets/readout_box_widget.h"
 
 namespace kyrin {
@@ -16,12 +17,6 @@ QColor ToQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
-QLabel* NamedLabel(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 // The x axis under the last chart: tick marks at the tick positions, their labels centred below.
 class XAxis : public QWidget {
   public:
@@ -29,12 +24,12 @@ class XAxis : public QWidget {
         setFixedSize(chartWidth + 40, 34);
         for (size_t i = 0; i < ChartXAxisTicks.size(); ++i) {
             const int tick = ChartXAxisTicks[i];
-            QLabel* label = NamedLabel(QStringLiteral("lblPlotX(%1)").arg(i), QString::number(tick), this);
+            QLabel* label = MakeLabel(this, QStringLiteral("lblPlotX(%1)").arg(i), QString::number(tick));
             label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
             label->setFixedWidth(40);
             label->move(TickPixel(tick) + 20 - 20, 5);
         }
-        QLabel* caption = NamedLabel("lblSampleNumber", "Sample Number", this);
+        QLabel* caption = MakeLabel(this, "lblSampleNumber", "Sample Number");
         caption->adjustSize();
         caption->move((width() - caption->width()) / 2, 19);
     }
@@ -83,9 +78,9 @@ QWidget* ChartPanel::BuildChartRow(const ChartSpec& spec, Chart& chart) {
     axis->setFixedSize(36, ChartHeight);
     auto* axisLayout = new QVBoxLayout(axis);
     axisLayout->setContentsMargins(0, 0, 0, 0);
-    chart.top = NamedLabel(spec.topLabel, "", axis);
-    chart.middle = NamedLabel(spec.middleLabel, "", axis);
-    chart.bottom = NamedLabel(spec.bottomLabel, "", axis);
+    chart.top = MakeLabel(axis, spec.topLabel, "");
+    chart.middle = MakeLabel(axis, spec.middleLabel, "");
+    chart.bottom = MakeLabel(axis, spec.bottomLabel, "");
     for (QLabel* l : {chart.top, chart.middle, chart.bottom})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     axisLayout->addWidget(chart.top, 0, Qt::AlignTop);
@@ -113,16 +108,16 @@ QWidget* ChartPanel::BuildChartRow(const ChartSpec& spec, Chart& chart) {
     auto* grid = new QGridLayout(info);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(1);
-    QLabel* title = NamedLabel(QString("lblTitle%1").arg(spec.picture), spec.title, info);
+    QLabel* title = MakeLabel(info, QString("lblTitle%1").arg(spec.picture), spec.title);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     grid->addWidget(title, 0, 0, 1, 2);
-    grid->addWidget(NamedLabel(QString("lblUnit%1").arg(spec.picture), spec.unit, info), 1, 0, 1, 2);
-    grid->addWidget(NamedLabel(QString("lblValueCaption%1").arg(spec.picture), "value", info), 2, 0);
-    grid->addWidget(NamedLabel(QString("lblSampleCaption%1").arg(spec.picture), "sample", info), 2, 1);
-    chart.value = NamedLabel(spec.valueReadout, "0", info);
-    chart.sample = NamedLabel(spec.sampleReadout, "0", info);
+    grid->addWidget(MakeLabel(info, QString("lblUnit%1").arg(spec.picture), spec.unit), 1, 0, 1, 2);
+    grid->addWidget(MakeLabel(info, QString("lblValueCaption%1").arg(spec.picture), "value"), 2, 0);
+    grid->addWidget(MakeLabel(info, QString("lblSampleCaption%1").arg(spec.picture), "sample"), 2, 1);
+    chart.value = MakeLabel(info, spec.valueReadout, "0");
+    chart.sample = MakeLabel(info, spec.sampleReadout, "0");
     for (QLabel* l : {chart.value, chart.sample}) {
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAccessible>
 #include <QLabel>
 
 namespace kyrin {
@@ -13,9 +12,5 @@ class ReadoutBox : public QLabel {
   public:
     ReadoutBox(const QString& objectName, QLabel& caption, QWidget* parent = nullptr);
 };
-
-/// Makes the text `label` shows its value and text content to assistive technology, in `role`,
-/// beside an accessible name of its own (a label with a name of its own shows only that name).
-void ExposeShownText(QLabel& label, QAccessible::Role role = QAccessible::StaticText);
 
 }  // namespace kyrin

@@ -1,0 +1,16 @@
+#include "config/register_update.h"
+
+namespace kyrin {
+
+int32_t RegisterUpdate::WriteAndReadBack(int16_t row, int32_t word, float waitMs) const {
+    registers.WriteRegister(row, word);
+    delay.DelayMs(waitMs);
+    return Read(row);
+}
+
+int32_t RegisterUpdate::Read(int16_t row) const {
+    registers.ReadRegister(row);
+    return lastRead.Value;
+}
+
+}  // namespace kyrin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/delay_service.h"
+#include "registers/register_access.h"
+
+namespace kyrin {
+
+/// What a configuration window reaches the sensor through.
+struct RegisterUpdate {
+    RegisterAccess& registers;
+    const LastReadRecord& lastRead;
+    DelayService& delay;
+
+    /// The step every configuration update ends with: writes `word` to `row`, waits `waitMs`
+    /// (nothing for 0), reads the row back and returns what the sensor holds (LastRead.Value),
+    /// from which the window rebuilds its controls.
+    int32_t WriteAndReadBack(int16_t row, int32_t word, float waitMs = 0.0f) const;
+
+    /// Reads `row` and returns LastRead.Value.
+    int32_t Read(int16_t row) const;
+};
+
+}  // namespace kyrin

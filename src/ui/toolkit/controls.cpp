@@ -1,0 +1,160 @@
+#include "ui/toolkit/controls.h"
+
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ui/toolkit/window_support.h"
+
+namespace kyrin {
+
+namespace {
+
+// Read-only text: the accessible name as name, the shown text as value and as text content.
+class ShownTextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+  public:
+    ShownTextAccessible(QLabel* label, QAccessible::Role role) : QAccessibleWidget(label, role) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? Shown() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return Shown().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(Shown().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+  private:
+    QString Shown() const { return static_cast<const QLabel*>(object())->text(); }
+};
+
+}  // namespace
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QLabel* MakeValueLabel(QWidget* parent, const QString& name, const QString& text, Qt::Alignment align,
+                       const QString& accessibleName) {
+    QLabel* label = MakeLabel(parent, name, text);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setAlignment(align);
+    label->setAutoFillBackground(true);
+    if (!accessibleName.isEmpty()) label->setAccessibleName(accessibleName);
+    ExposeShownText(*label);
+    return label;
+}
+
+QLineEdit* MakeCaptionedBox(QWidget* parent, const QString& name, QLabel& caption, Qt::Alignment align) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setAlignment(align);
+    caption.setBuddy(box);
+    box->setAccessibleName(caption.text());
+    return box;
+}
+
+QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& accessibleName, int width) {
+    auto* box = new QLineEdit(parent);
+    NameControl(*box, name, accessibleName);
+    if (width > 0) box->setFixedWidth(width);
+    return box;
+}
+
+QLineEdit* MakeReadOnlyBox(QWidget* parent, const QString& name, const QString& accessibleName) {
+    QLineEdit* box = MakeTextBox(parent, name, accessibleName);
+    box->setReadOnly(true);
+    return box;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
+                        const QString& accessibleName) {
+    auto* button = new QPushButton(caption, parent);
+    NameControl(*button, name, accessibleName.isEmpty() ? caption : accessibleName);
+    NoDefaultButton(*button);
+    return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& caption,
+                        const QString& accessibleName) {
+    auto* box = new QCheckBox(caption, parent);
+    NameControl(*box, name, accessibleName.isEmpty() ? caption : accessibleName);
+    return box;
+}
+
+QRadioButton* MakeOption(QWidget* parent, const QString& name, const QString& caption,
+                         const QString& accessibleName) {
+    auto* option = new QRadioButton(caption, parent);
+    NameControl(*option, name, accessibleName.isEmpty() ? caption : accessibleName);
+    return option;
+}
+
+QComboBox* MakeComboBox(QWidget* parent, const QString& name, const QString& accessibleName) {
+    auto* box = new QComboBox(parent);
+    NameControl(*box, name, accessibleName);
+    return box;
+}
+
+QGroupBox* MakeFrame(QWidget* parent, const QString& name, const QString& title) {
+    auto* frame = new QGroupBox(title, parent);
+    frame->setObjectName(name);
+    return frame;
+}
+
+QLabel* MakeHeading(QWidget* parent, const QString& name, const QString& text) {
+    QLabel* label = MakeLabel(parent, name, text);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setUnderline(true);
+    label->setFont(font);
+    return label;
+}
+
+QAction* MakeMenuItem(QMenu& menu, const QString& name, const QString& caption, bool checkable) {
+    QAction* action = menu.addAction(caption);
+    action->setObjectName(name);
+    action->setCheckable(checkable);
+    return action;
+}
+
+void ExposeShownText(QLabel& label, QAccessible::Role role) {
+    // Takes the place of the plain label's interface, should one exist already; the cache
+    // deletes ours with the label.
+    if (QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&label))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
+    QAccessible::registerAccessibleInterface(new ShownTextAccessible(&label, role));
+}
+
+}  // namespace kyrin

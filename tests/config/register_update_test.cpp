@@ -1,0 +1,66 @@
+#include "config/register_update.h"
+
+#include <gtest/gtest.h>
+
+#include "support/recording_adapter.h"
+#include "support/virtual_delay.h"
+
+namespace kyrin {
+namespace {
+
+// Delay calls interleaved with the adapter's traffic, so the order write, wait, read shows.
+class OrderedDelay final : public DelayService {
+  public:
+    explicit OrderedDelay(test::RecordingAdapter& adapter) : adapter_(adapter) {}
+    void DelayMs(float ms) override {
+        waits.push_back({ms, adapter_.writtenFrames.size(), adapter_.readAddresses.size()});
+    }
+    struct Wait {
+        float ms;
+        size_t framesBefore;
+        size_t readsBefore;
+    };
+    std::vector<Wait> waits;
+
+  private:
+    test::RecordingAdapter& adapter_;
+};
+
+class RegisterUpdateTest : public ::testing::Test {
+  protected:
+    RegisterUpdateTest() {
+        BuildRegisterTable(table);
+        settings.Interface = InterfaceParallel;
+    }
+    RegisterTable table;
+    Settings settings;
+    LastReadRecord lastRead;
+    ControlShadows shadows;
+    test::RecordingAdapter parallel, usb;
+    SpiLink link{settings, parallel, usb};
+    OrderedDelay delay{parallel};
+    RegisterAccess access{table, lastRead, shadows, link, delay};
+    RegisterUpdate update{access, lastRead, delay};
+};
+
+TEST_F(RegisterUpdateTest, WritesWaitsThenReturnsWhatTheSensorHolds) {
+    parallel.replies = {0x8F0F};  // new-data bit and bits above the row's width are dropped
+    EXPECT_EQ(update.WriteAndReadBack(SMPL_PRD, 0x0F, 10.0f), 0x0F);
+    // SMPL_PRD at 0x36: upper byte to 0x37, lower to 0x36, each with the write bit.
+    EXPECT_EQ(parallel.writtenFrames, (std::vector<int32_t>{0xB700, 0xB60F}));
+    EXPECT_EQ(parallel.readAddresses, (std::vector<int16_t>{0x36}));
+    // The write's own 0.1 ms pause, then the update's wait, both before the read-back.
+    ASSERT_EQ(delay.waits.size(), 2u);
+    EXPECT_FLOAT_EQ(delay.waits[1].ms, 10.0f);
+    EXPECT_EQ(delay.waits[1].framesBefore, 2u);
+    EXPECT_EQ(delay.waits[1].readsBefore, 0u);
+}
+
+TEST_F(RegisterUpdateTest, NoAdapterWritesNothingAndReadsZero) {
+    settings.Interface = 0;
+    EXPECT_EQ(update.WriteAndReadBack(SENS_AVG, 0x0404), 0);
+    EXPECT_TRUE(parallel.Silent());
+}
+
+}  // namespace
+}  // namespace kyrin
