@@ -10,6 +10,7 @@
 #include "ui/app/main_window.h"
 #include "ui/app/splash_window.h"
 #include "ui/render_windows.h"
+#include "ui/tool_windows.h"
 #include "ui/toolkit/qt_toolkit.h"
 
 namespace kyrin {
@@ -88,6 +89,7 @@ int RunProgram(int argc, char** argv) {
     if (renderFolder) return RenderWindows(env, *renderFolder);
 
     MainWindow window(env);
+    RegisterToolWindows(window, env);
     window.Form_Load();  // may already have ended the program through its messages
     if (window.Ended()) return 0;
     window.show();

@@ -25,6 +25,7 @@
 #include "ui/link/port_dialog.h"
 #include "ui/link/usb_debug_window.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/tool_windows.h"
 #include "ui/widgets/chart_panel_widget.h"
 
 namespace kyrin {
@@ -131,6 +132,10 @@ int RenderWindows(AppEnvironment& env, const std::filesystem::path& folder, doub
     {
         UsbDebugWindow debug(env, &window);
         out.SaveDialog(debug, "frmUSBdebug");
+    }
+    for (const ToolWindowEntry& entry : ToolWindows()) {
+        std::unique_ptr<QDialog> tool = entry.build(env, window);
+        out.SaveDialog(*tool, entry.name);
     }
     window.hide();
     return out.Failed() ? 1 : 0;

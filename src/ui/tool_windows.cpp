@@ -1,0 +1,25 @@
+#include "ui/tool_windows.h"
+
+#include <array>
+
+namespace kyrin {
+
+namespace {
+
+// A new tool window adds its entry here (and its header above); nothing else needs to know it.
+constexpr std::array<ToolWindowEntry, 0> Entries = {};
+
+}  // namespace
+
+std::span<const ToolWindowEntry> ToolWindows() {
+    return Entries;
+}
+
+void RegisterToolWindows(MainWindow& window, AppEnvironment& env) {
+    for (const ToolWindowEntry& entry : ToolWindows()) {
+        const auto open = entry.open;
+        window.SetToolWindow(entry.which, [&env, open](QWidget& owner) { open(env, owner); });
+    }
+}
+
+}  // namespace kyrin
