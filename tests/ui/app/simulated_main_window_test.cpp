@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "sim/simulation.h"
-#include "support/ui/qt_test_environment.h"
+#include "support/ui/simulated_environment.h"
 #include "ui/app/main_window.h"
 #include "ui/widgets/chart_panel_widget.h"
 #include "wire/usb_card_ids.h"
@@ -16,42 +16,15 @@
 namespace kyrin {
 namespace {
 
-// The test environment owns the clock the simulation must run on, so the devices reach the
-// simulation through these forwarders.
-class ForwardingPort final : public PortIo {
-  public:
-    void Out(int32_t port, uint8_t value) override { target->Out(port, value); }
-    uint8_t In(int32_t port) override { return target->In(port); }
-    PortIo* target = nullptr;
-};
-
-class ForwardingDriver final : public EzUsbDriver {
-  public:
-    UsbHandle Open(const std::string& name) override { return target->Open(name); }
-    int32_t IoControl(UsbHandle h, uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out,
-                      uint32_t& moved) override {
-        return target->IoControl(h, code, in, out, moved);
-    }
-    void Close(UsbHandle h) override { target->Close(h); }
-    EzUsbDriver* target = nullptr;
-};
-
 class SimulatedMainWindow : public ::testing::TestWithParam<int16_t> {
   protected:
-    SimulatedMainWindow() : t(&port, &driver, DefaultUsbCardIds()), sim(t.clock) {
-        port.target = &sim.port;
-        driver.target = &sim.card;
-        t.ctx.AppSettings.Interface = GetParam();
-        t.ctx.AppSettings.PortAddress = 0x378;
-        t.ctx.AppSettings.Device = 27125;
-    }
+    SimulatedMainWindow() { t.ctx.AppSettings.Interface = GetParam(); }
 
     double Shown(int row) const { return window->txtReadReg[static_cast<size_t>(row)]->text().toDouble(); }
 
-    ForwardingPort port;
-    ForwardingDriver driver;
-    test::TestEnvironment t;
-    Simulation sim;
+    test::SimulatedEnvironment simulated;
+    test::TestEnvironment& t = simulated.t;
+    Simulation& sim = simulated.sim;
     std::unique_ptr<MainWindow> window;
 };
 
