@@ -1,19 +1,8 @@
 #include "registers/register_table.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/text_compare.h"
 
 namespace kyrin {
-
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-}  // namespace
 
 RegisterEntry* RegisterTable::Row(int index) {
     return index >= 0 && index < RegisterTableRows ? &Rows[static_cast<size_t>(index)] : nullptr;
