@@ -2,7 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <cmath>
+
+#include "cli/cli_command.h"
 
 namespace kyrin::cli {
 
@@ -20,20 +21,13 @@ std::optional<int32_t> ParseHexWord(const std::string& text) {
 
 namespace {
 
-std::optional<int64_t> ParseCount(const std::string& text) {
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
-    return value;
-}
-
-std::optional<float> ParseDelay(const std::string& text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
-        value > 3600000.0)
-        return std::nullopt;
-    return static_cast<float>(value);
+// The option `a` of the command named so far, if it has one of that name.
+const CommandOption* CommandOptionNamed(const CliOptions& o, const std::string& a) {
+    const CliCommand* command = o.command.empty() ? nullptr : FindCliCommand(o.command);
+    if (!command) return nullptr;
+    for (const CommandOption& option : command->options)
+        if (option.name == a) return &option;
+    return nullptr;
 }
 
 }  // namespace
@@ -58,19 +52,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
             o.help = true;
             return o;
         }
-        if (o.command == "stream" && a == "--count") {
-            const std::string* v = value(a);
-            if (!v) return std::nullopt;
-            o.count = ParseCount(*v);
-            if (!o.count) return fail("--count needs a whole number of passes from 1 up, not \"" + *v + "\"");
-            continue;
-        }
-        if (o.command == "stream" && a == "--delay") {
-            const std::string* v = value(a);
-            if (!v) return std::nullopt;
-            const std::optional<float> d = ParseDelay(*v);
-            if (!d) return fail("--delay needs milliseconds from 0 to 3600000, not \"" + *v + "\"");
-            o.delayMs = *d;
+        if (const CommandOption* option = CommandOptionNamed(o, a)) {
+            const std::string* v = option->takesValue ? value(a) : nullptr;
+            if (option->takesValue && !v) return std::nullopt;
+            if (std::optional<std::string> bad = option->apply(v ? *v : std::string(), o))
+                return fail(std::move(*bad));
             continue;
         }
         if (a == "--simulate") {
@@ -104,27 +90,15 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
         }
     }
     if (o.command.empty()) return fail("no command given");
-    const auto noArguments = [&] {
-        if (!o.arguments.empty()) error = o.command + " takes no argument \"" + o.arguments[0] + "\"";
-        return o.arguments.empty();
-    };
-    if (o.command == "read") {
-        if (o.arguments.empty()) return fail("read needs at least one register name");
-    } else if (o.command == "write") {
-        if (o.arguments.size() != 2) return fail("write needs a register name and a hexadecimal value");
-        if (!ParseHexWord(o.arguments[1]))
-            return fail("\"" + o.arguments[1] +
-                        "\" is not a value of one to four hexadecimal digits (0x optional)");
-    } else if (o.command == "list" || o.command == "stream" || o.command == "cards" || o.command == "flash") {
-        if (!noArguments()) return std::nullopt;
-    } else {
-        return fail("unknown command \"" + o.command + "\"");
-    }
+    const CliCommand* command = FindCliCommand(o.command);
+    if (!command) return fail("unknown command \"" + o.command + "\"");
+    if (std::optional<std::string> bad = command->checkArguments(o)) return fail(std::move(*bad));
     return o;
 }
 
 std::string UsageText() {
-    return R"(Usage: kyrin-cli [--simulate] [--interface parallel|usb] [--port HEX] [--trace] COMMAND ...
+    std::string text =
+        R"(Usage: kyrin-cli [--simulate] [--interface parallel|usb] [--port HEX] [--trace] COMMAND ...
 
 Reads and writes the registers of a Kyrin27125/Kyrin27120 sensor over the parallel-port
 adapter or the USB-to-SPI card, or over the built-in simulated sensor.
@@ -143,23 +117,14 @@ Settings come from CommPort.cfg in the current directory when it exists; options
 them. The file is never written.
 
 Commands:
-  read NAME...           read registers; one line each, tab-separated: label, value,
-                         scaled value, word in hex, new-data flag (0 or 1). NAME is a label
-                         or its constant name (ZGYRO_OFF), in any case
-  write NAME HEX         write one to four hex digits (0x optional) into a register, then
-                         read it back and print it as read does
-  list                   the register listing: every register with address, word and value
-  stream [--count N] [--delay MS]
-                         read the twelve output registers N times (default: until stopped),
-                         one line per pass with the twelve scaled values, two decimals,
-                         tab-separated; MS milliseconds between passes
-  cards                  the USB cards found: slot, name, type, descriptors, revision, speed
-  flash                  save the sensor's configuration registers to its flash memory
-
+)";
+    for (const CliCommand& command : CliCommands()) text += command.help;
+    text += R"(
 Exit status: 0 done; 1 the sensor could not be reached (no interface chosen, port not
 accessible, card not found, a link error) or an unknown register; 2 a usage error (bad
 option or value, a register that cannot be read or written).
 )";
+    return text;
 }
 
 }  // namespace kyrin::cli

@@ -16,19 +16,21 @@ struct CliOptions {
     std::optional<int16_t> portAddress;  // as the settings hold it (negative from 0x8000 up)
     std::string command;
     std::vector<std::string> arguments;  // the command's own arguments
-    std::optional<int64_t> count;        // stream: passes (none: until stopped)
-    float delayMs = 0.0f;                // stream: pause between passes
+    // Set by the commands' own options (cli/command_table.cpp):
+    std::optional<int64_t> count;  // stream: passes (none: until stopped)
+    float delayMs = 0.0f;          // stream: pause between passes
 };
 
-/// Parses the arguments after the program name. On a usage error returns nothing and sets
-/// `error` to a one-line explanation.
+/// Parses the arguments after the program name: the common options anywhere, a command's own
+/// options (its row of the command table) after its name. On a usage error returns nothing and
+/// sets `error` to a one-line explanation.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 /// A register word typed in hexadecimal: one to four hexadecimal digits, "0x" or "0X" allowed
 /// in front. Nothing for any other text.
 std::optional<int32_t> ParseHexWord(const std::string& text);
 
-/// The --help text.
+/// The --help text; the commands' lines come from the command table.
 std::string UsageText();
 
 }  // namespace kyrin::cli

@@ -1,0 +1,24 @@
+#include "base/number_format.h"
+#include "cli/commands.h"
+#include "cli/register_output.h"
+#include "program/context.h"
+
+namespace kyrin::cli {
+
+int RunCards(CommandRun& run) {
+    Context& ctx = run.ctx;
+    ctx.CardAccess.EnumerateCards();
+    if (ctx.Cards.CardCount == 0) {
+        run.err << "kyrin-cli: no USB card found\n";
+        return ExitFailed;
+    }
+    for (size_t slot = 0; slot < ctx.Cards.UsbCards.size(); ++slot) {
+        const UsbCardInfo& c = ctx.Cards.UsbCards[slot];
+        if (c.Name.empty() || !c.Present) continue;  // a card that failed its identification was reported
+        run.out << slot << '\t' << c.Name << '\t' << c.CardType << '\t' << c.Descriptor0 << '\t'
+                << c.Descriptor1 << '\t' << GeneralDecimalText(c.Rev, Separator) << '\t' << c.Speed << '\n';
+    }
+    return run.Status();
+}
+
+}  // namespace kyrin::cli

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/stderr_messages.h"
+
+namespace kyrin {
+class Context;
+}
+
+namespace kyrin::cli {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+/// An option that belongs to one or more commands and is accepted only after their name.
+struct CommandOption {
+    std::string_view name;  // "--count"
+    bool takesValue = true;
+    /// Stores the value (empty for a flag) in `options`; on a bad value returns the one-line
+    /// explanation.
+    std::optional<std::string> (*apply)(const std::string& value, CliOptions& options);
+};
+
+/// Which of a command's arguments name registers, checked against the table before any traffic.
+enum class NamedRegisters {
+    None,
+    AllToRead,     // every argument, each readable
+    FirstToWrite,  // the first argument, writable
+};
+
+/// Everything a command works with once the sensor is reached.
+struct CommandRun {
+    Context& ctx;
+    const CliOptions& options;
+    const std::vector<int16_t>& rows;  // the rows its register names chose, in order
+    StderrMessages& messages;          // `failed` set: the link failed during the command
+    std::ostream& out;
+    std::ostream& err;
+    bool terminal;  // `out` is a terminal
+
+    /// The status of a command that printed what it read: 1 when the link failed meanwhile.
+    int Status() const { return messages.failed ? ExitFailed : ExitOk; }
+};
+
+/// One row of the command table: its name, its lines in --help, its own options, the check of
+/// its arguments and the function that runs it.
+struct CliCommand {
+    std::string_view name;
+    std::string_view help;  // the lines under "Commands:" in --help, options included
+    std::span<const CommandOption> options = {};
+    /// Checks the number and form of the arguments; returns the usage error, if any.
+    std::optional<std::string> (*checkArguments)(const CliOptions& options);
+    NamedRegisters names = NamedRegisters::None;
+    bool reachesSensor = true;  // false: runs without making an adapter ready first
+    int (*run)(CommandRun& run);
+};
+
+/// The commands of kyrin-cli, in the order --help lists them.
+std::span<const CliCommand> CliCommands();
+
+/// The row named `name`, or null.
+const CliCommand* FindCliCommand(std::string_view name);
+
+}  // namespace kyrin::cli

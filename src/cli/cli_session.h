@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "cli/cli_options.h"
+#include "cli/stderr_messages.h"
+#include "cli/trace_devices.h"
+#include "platform/clock.h"
+#include "platform/deadline_delay.h"
+#include "platform/locale.h"
+#include "program/backends.h"
+#include "program/context.h"
+
+namespace kyrin::cli {
+
+/// The wiring of one kyrin-cli run: the settings (CommPort.cfg, then the options), the system
+/// services, the simulated or real devices (traced when asked) and the context over them.
+class CliSession {
+  public:
+    CliSession(const CliOptions& options, std::ostream& err,
+               const std::function<void(Simulation&)>& prepareSimulation);
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
+    ~CliSession();
+
+    Context& ctx() { return *ctx_; }
+    StderrMessages& messages() { return messages_; }
+
+    /// Makes the chosen adapter ready, as the main window does at start-up; false after saying
+    /// why on `err`.
+    bool Connect();
+
+  private:
+    std::ostream& err_;
+    SystemClock clock_;
+    DeadlineDelay delay_{clock_};
+    StderrMessages messages_;
+    CLocale locale_;
+    std::optional<Backends> devices_;
+    std::optional<TracingPortIo> tracedPort_;
+    std::optional<TracingEzUsbDriver> tracedUsb_;
+    std::unique_ptr<Context> ctx_;
+};
+
+}  // namespace kyrin::cli

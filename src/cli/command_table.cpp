@@ -1,0 +1,118 @@
+// The command table: each command's name, help lines, own options and argument check, beside the
+// function that runs it. A new command is a new file with its function and one row here.
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "cli/commands.h"
+
+namespace kyrin::cli {
+
+namespace {
+
+std::optional<std::string> ApplyCount(const std::string& text, CliOptions& o) {
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1)
+        return "--count needs a whole number of passes from 1 up, not \"" + text + "\"";
+    o.count = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyDelay(const std::string& text, CliOptions& o) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
+        value > 3600000.0)
+        return "--delay needs milliseconds from 0 to 3600000, not \"" + text + "\"";
+    o.delayMs = static_cast<float>(value);
+    return std::nullopt;
+}
+
+constexpr CommandOption CountOption{"--count", true, ApplyCount};
+constexpr CommandOption DelayOption{"--delay", true, ApplyDelay};
+constexpr std::array StreamOptions{CountOption, DelayOption};
+
+std::optional<std::string> NoArguments(const CliOptions& o) {
+    if (o.arguments.empty()) return std::nullopt;
+    return o.command + " takes no argument \"" + o.arguments[0] + "\"";
+}
+
+std::optional<std::string> ReadArguments(const CliOptions& o) {
+    if (o.arguments.empty()) return "read needs at least one register name";
+    return std::nullopt;
+}
+
+std::optional<std::string> WriteArguments(const CliOptions& o) {
+    if (o.arguments.size() != 2) return "write needs a register name and a hexadecimal value";
+    if (!ParseHexWord(o.arguments[1]))
+        return "\"" + o.arguments[1] + "\" is not a value of one to four hexadecimal digits (0x optional)";
+    return std::nullopt;
+}
+
+const std::array Commands{
+    CliCommand{
+        .name = "read",
+        .help =
+            "  read NAME...           read registers; one line each, tab-separated: label, value,\n"
+            "                         scaled value, word in hex, new-data flag (0 or 1). NAME is a label\n"
+            "                         or its constant name (ZGYRO_OFF), in any case\n",
+        .checkArguments = ReadArguments,
+        .names = NamedRegisters::AllToRead,
+        .run = RunRead,
+    },
+    CliCommand{
+        .name = "write",
+        .help = "  write NAME HEX         write one to four hex digits (0x optional) into a register, then\n"
+                "                         read it back and print it as read does\n",
+        .checkArguments = WriteArguments,
+        .names = NamedRegisters::FirstToWrite,
+        .run = RunWrite,
+    },
+    CliCommand{
+        .name = "list",
+        .help =
+            "  list                   the register listing: every register with address, word and value\n",
+        .checkArguments = NoArguments,
+        .run = RunList,
+    },
+    CliCommand{
+        .name = "stream",
+        .help =
+            "  stream [--count N] [--delay MS]\n"
+            "                         read the twelve output registers N times (default: until stopped),\n"
+            "                         one line per pass with the twelve scaled values, two decimals,\n"
+            "                         tab-separated; MS milliseconds between passes\n",
+        .options = StreamOptions,
+        .checkArguments = NoArguments,
+        .run = RunStream,
+    },
+    CliCommand{
+        .name = "cards",
+        .help =
+            "  cards                  the USB cards found: slot, name, type, descriptors, revision, speed\n",
+        .checkArguments = NoArguments,
+        .reachesSensor = false,
+        .run = RunCards,
+    },
+    CliCommand{
+        .name = "flash",
+        .help = "  flash                  save the sensor's configuration registers to its flash memory\n",
+        .checkArguments = NoArguments,
+        .run = RunFlash,
+    },
+};
+
+}  // namespace
+
+std::span<const CliCommand> CliCommands() {
+    return Commands;
+}
+
+const CliCommand* FindCliCommand(std::string_view name) {
+    for (const CliCommand& c : Commands)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+}  // namespace kyrin::cli

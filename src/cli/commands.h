@@ -1,0 +1,15 @@
+#pragma once
+
+#include "cli/cli_command.h"
+
+// The functions behind the rows of the command table (cli/command_table.cpp), one file each.
+namespace kyrin::cli {
+
+int RunRead(CommandRun& run);
+int RunWrite(CommandRun& run);
+int RunList(CommandRun& run);
+int RunStream(CommandRun& run);
+int RunCards(CommandRun& run);
+int RunFlash(CommandRun& run);
+
+}  // namespace kyrin::cli

@@ -1,0 +1,20 @@
+#include "cli/commands.h"
+#include "cli/register_output.h"
+#include "program/context.h"
+
+namespace kyrin::cli {
+
+int RunWrite(CommandRun& run) {
+    Context& ctx = run.ctx;
+    const int16_t row = run.rows.front();
+    ctx.Registers.WriteRegister(row, *ParseHexWord(run.options.arguments[1]));
+    if (!run.messages.failed && ctx.Table.Rows[static_cast<size_t>(row)].ReadFlag) {
+        ctx.services.delay.DelayMs(50);  // as the register window waits before its read-back
+        ctx.Registers.ReadRegister(row);
+        if (run.messages.failed) return ExitFailed;
+        PrintRead(run.out, ctx, row);
+    }
+    return run.Status();
+}
+
+}  // namespace kyrin::cli

@@ -1,0 +1,51 @@
+// The command table as the parser and --help see it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "cli/cli_options.h"
+
+namespace kyrin::cli {
+namespace {
+
+TEST(CommandTable, EveryCommandAndItsOptionsAreInTheHelp) {
+    const std::string usage = UsageText();
+    for (const CliCommand& c : CliCommands()) {
+        EXPECT_TRUE(c.help.starts_with("  " + std::string(c.name) + " ")) << c.name;
+        EXPECT_NE(usage.find(c.help), std::string::npos) << c.name;
+        for (const CommandOption& option : c.options)
+            EXPECT_NE(c.help.find(option.name), std::string::npos) << c.name << ' ' << option.name;
+        EXPECT_EQ(FindCliCommand(c.name), &c);
+    }
+    EXPECT_EQ(FindCliCommand("READ"), nullptr);  // command names are exact
+}
+
+TEST(CommandTable, ACommandsOptionsCountOnlyAfterItsName) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{"stream", "--count", "3", "--delay", "2.5"}, ""},
+        {{"--count", "3", "stream"}, "unknown option \"--count\""},
+        {{"list", "--count", "3"}, "unknown option \"--count\""},
+        {{"stream", "--count"}, "--count needs a value"},
+        {{"stream", "--count", "0"}, "--count needs a whole number of passes from 1 up, not \"0\""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const std::optional<CliOptions> o = ParseCliOptions(c.args, error);
+        EXPECT_EQ(o.has_value(), c.error.empty()) << c.args[0];
+        EXPECT_EQ(error, c.error) << c.args[0];
+    }
+    std::string error;
+    const std::optional<CliOptions> o = ParseCliOptions({"stream", "--count", "3", "--delay", "2.5"}, error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->count, 3);
+    EXPECT_FLOAT_EQ(o->delayMs, 2.5f);
+}
+
+}  // namespace
+}  // namespace kyrin::cli
