@@ -18,6 +18,10 @@ struct RegisterUpdate {
     /// from which the window rebuilds its controls.
     int32_t WriteAndReadBack(int16_t row, int32_t word, float waitMs = 0.0f) const;
 
+    /// Writes `word` to `row` and waits `waitMs` (nothing for 0), for a write that is not read
+    /// back at once (a command that follows it, or nothing to read).
+    void WriteAndWait(int16_t row, int32_t word, float waitMs) const;
+
     /// Reads `row` and returns LastRead.Value.
     int32_t Read(int16_t row) const;
 };

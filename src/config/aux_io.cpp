@@ -1,0 +1,70 @@
+#include "config/aux_io.h"
+
+#include <cmath>
+
+#include "base/number_format.h"
+#include "registers/register_access.h"
+#include "registers/register_table.h"
+
+namespace kyrin {
+
+int32_t GpioWord(const GpioLines& lines) {
+    int32_t word = 0;
+    for (int n = 0; n < AuxIoLineCount; ++n) {
+        if (!lines.output[static_cast<size_t>(n)]) continue;
+        word |= 1 << n;
+        if (lines.high[static_cast<size_t>(n)]) word |= 1 << (8 + n);
+    }
+    return word;
+}
+
+GpioLines GpioLinesFromWord(int32_t gpioCtrl) {
+    GpioLines lines;
+    for (int n = 0; n < AuxIoLineCount; ++n) {
+        lines.output[static_cast<size_t>(n)] = (gpioCtrl >> n) & 1;
+        lines.high[static_cast<size_t>(n)] = (gpioCtrl >> (8 + n)) & 1;
+    }
+    return lines;
+}
+
+int32_t MscWord(const DataReady& dataReady) {
+    return (dataReady.lineOne ? 1 : 0) + (dataReady.polarityHigh ? 2 : 0) + (dataReady.enabled ? 4 : 0);
+}
+
+DataReady DataReadyFromWord(int32_t mscCtrl) {
+    return {.lineOne = (mscCtrl & 1) != 0, .polarityHigh = (mscCtrl & 2) != 0, .enabled = (mscCtrl & 4) != 0};
+}
+
+CheckedEntry CheckVoltsEntry(std::string_view text, char decimalSeparator) {
+    const std::optional<double> volts = EntryValue(text, decimalSeparator);
+    if (!volts || *volts < 0) return {"0", 0.0};
+    if (*volts > DacFullScaleVolts) return {"2.5", DacFullScaleVolts};
+    return {std::nullopt, *volts};
+}
+
+int32_t DacCode(double volts) {
+    return static_cast<int32_t>(std::floor(volts / DacFullScaleVolts * DacFullScaleCode));
+}
+
+std::string VoltsText(int32_t code, char decimalSeparator) {
+    return FormatNumber(code / static_cast<double>(DacFullScaleCode) * DacFullScaleVolts, "0.0######",
+                        decimalSeparator);
+}
+
+int32_t UpdateGpio(const RegisterUpdate& update, ControlShadows& shadows, int32_t word) {
+    shadows.GpioCtrlShadow = word;
+    return update.WriteAndReadBack(GPIO_CTRL, word, AuxIoWaitMs);
+}
+
+int32_t UpdateDataReady(const RegisterUpdate& update, ControlShadows& shadows, int32_t word) {
+    shadows.MscCtrlShadow = word;
+    return update.WriteAndReadBack(MSC_CTRL, word, AuxIoWaitMs);
+}
+
+int32_t UpdateDac(const RegisterUpdate& update, int32_t code) {
+    update.WriteAndWait(AUX_DAC, code, AuxIoWaitMs);
+    update.WriteAndWait(COMMAND, CommandLatchDac, AuxIoWaitMs);
+    return update.Read(AUX_DAC);
+}
+
+}  // namespace kyrin
