@@ -21,6 +21,7 @@
 #include "platform/registry.h"
 #include "platform/system_info.h"
 #include "sim/simulation.h"
+#include "support/ui/qt_find.h"
 #include "ui/app/main_window.h"
 #include "ui/toolkit/app_environment.h"
 #include "ui/toolkit/qt_toolkit.h"
@@ -41,7 +42,8 @@ class CountingToolkit final : public Toolkit {
         const double s0 = Now();
         qt.DoEvents();
         spent += Now() - s0;
-        if (stopAfter > 0 && ++passes == stopAfter && window) window->cmdReadData->click();
+        if (stopAfter > 0 && ++passes == stopAfter && window)
+            test::Find<QPushButton>(*window, "cmdReadData").click();
     }
     void MessageBox(const std::string& text, const std::optional<std::string>& title,
                     MessageIcon icon) override {
@@ -143,7 +145,7 @@ void BM_WindowLoop(benchmark::State& state) {
     MainWindow window(rig.env, "/dev/null");
     rig.toolkit.window = &window;
     window.Form_Load();
-    window.txtLoopDelay->setText("0");
+    test::Find<QLineEdit>(window, "txtLoopDelay").setText("0");
     window.show();
     QApplication::processEvents();
     double total = 0;
@@ -151,7 +153,7 @@ void BM_WindowLoop(benchmark::State& state) {
         rig.toolkit.passes = 0;
         rig.toolkit.stopAfter = Cycles + 1;  // the first pass is the click's own
         const double start = Now();
-        window.cmdReadData->click();
+        test::Find<QPushButton>(window, "cmdReadData").click();
         const double seconds = Now() - start;
         state.SetIterationTime(seconds);
         total += seconds;

@@ -37,6 +37,11 @@ void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
+// The main window's "Read" button, found by its name as any automation would.
+QPushButton& ReadButton(const MainWindow& window) {
+    return *window.findChild<QPushButton*>("cmdReadData");
+}
+
 class Renderer {
   public:
     explicit Renderer(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -96,8 +101,8 @@ int RenderWindows(AppEnvironment& env, const std::filesystem::path& folder, doub
     Settle();
     // The loop runs inside the press of "Read" until the second press stops it.
     QTimer::singleShot(static_cast<int>(loopSeconds * 1000), &window,
-                       [&window] { window.cmdReadData->click(); });
-    window.cmdReadData->click();
+                       [&window] { ReadButton(window).click(); });
+    ReadButton(window).click();
     // The pointer over the acceleration chart, a third of the way down.
     StripChartWidget& accel = window.Charts().Picture(1);
     const QPointF at(accel.width() * 0.6, accel.height() / 3.0);

@@ -26,6 +26,7 @@
 #include "ui/link/port_dialog.h"
 #include "ui/link/usb_select_window.h"
 #include "ui/toolkit/controls.h"
+#include "ui/toolkit/window_support.h"
 #include "ui/widgets/chart_panel_widget.h"
 #include "ui/widgets/readout_box_widget.h"
 
@@ -47,8 +48,7 @@ MainWindow::MainWindow(AppEnvironment& env, std::filesystem::path settingsFile)
     columns->addLayout(left);
 
     auto* right = new QVBoxLayout;
-    FrameDataPLot = new QGroupBox("Data Plot", central);
-    FrameDataPLot->setObjectName("FrameDataPLot");
+    FrameDataPLot = MakeFrame(central, "FrameDataPLot", "Data Plot");
     auto* plotLayout = new QVBoxLayout(FrameDataPLot);
     plotLayout->setContentsMargins(2, 2, 2, 2);
     charts_ = new ChartPanel(DecimalSeparator(), FrameDataPLot);
@@ -122,8 +122,7 @@ void MainWindow::BuildMenus() {
 }
 
 QGroupBox* MainWindow::BuildReadoutFrame() {
-    frameDataReg = new QGroupBox("Output  Registers");
-    frameDataReg->setObjectName("frameDataReg");
+    frameDataReg = MakeFrame(nullptr, "frameDataReg", "Output  Registers");
     auto* grid = new QGridLayout(frameDataReg);
     grid->setVerticalSpacing(3);
     grid->addWidget(MakeLabel(frameDataReg, "lblGraph", "Graph"), 0, 2, 1, 2, Qt::AlignCenter);
@@ -134,9 +133,8 @@ QGroupBox* MainWindow::BuildReadoutFrame() {
         grid->addWidget(lblReadReg[i], spec.row, 0);
         grid->addWidget(txtReadReg[i], spec.row, 1);
         if (spec.hasTrace) {
-            ckG[i] = new QCheckBox(frameDataReg);
-            ckG[i]->setObjectName(QString("ckG(%1)").arg(spec.row));
-            ckG[i]->setAccessibleName(QString("Graph %1").arg(spec.caption));
+            ckG[i] = MakeCheckBox(frameDataReg, ArrayName("ckG", spec.row), {},
+                                  QString("Graph %1").arg(spec.caption));
             Shape[i] = new QFrame(frameDataReg);
             Shape[i]->setObjectName(QString("Shape(%1)").arg(spec.row));
             Shape[i]->setFixedSize(12, 12);
@@ -154,8 +152,7 @@ QGroupBox* MainWindow::BuildReadoutFrame() {
         }
     }
     int row = ReadoutRowCount + 1;
-    ckLoop = new QCheckBox("Loop", frameDataReg);
-    ckLoop->setObjectName("ckLoop");
+    ckLoop = MakeCheckBox(frameDataReg, "ckLoop", "Loop");
     grid->addWidget(ckLoop, row++, 0);
     QLabel* delayCaption = MakeLabel(frameDataReg, "lblLoopDelay", "Loop Delay msec");
     txtLoopDelay =
@@ -164,20 +161,17 @@ QGroupBox* MainWindow::BuildReadoutFrame() {
     txtLoopDelay->setFixedWidth(80);
     grid->addWidget(delayCaption, row, 0);
     grid->addWidget(txtLoopDelay, row++, 1);
-    cmdReadData = new QPushButton("Read", frameDataReg);
-    cmdReadData->setObjectName("cmdReadData");
+    cmdReadData = MakeButton(frameDataReg, "cmdReadData", "Read");
     cmdReadData->setToolTip("Read the Output Registers");
     grid->addWidget(cmdReadData, row, 0, 1, 4);
     return frameDataReg;
 }
 
 QGroupBox* MainWindow::BuildStatusFrame() {
-    FrmStatus = new QGroupBox("Status Register");
-    FrmStatus->setObjectName("FrmStatus");
+    FrmStatus = MakeFrame(nullptr, "FrmStatus", "Status Register");
     auto* grid = new QGridLayout(FrmStatus);
     grid->setVerticalSpacing(3);
-    CmdUpdateStatus = new QPushButton("Read Status", FrmStatus);
-    CmdUpdateStatus->setObjectName("CmdUpdateStatus");
+    CmdUpdateStatus = MakeButton(FrmStatus, "CmdUpdateStatus", "Read Status");
     CmdUpdateStatus->setToolTip("Display the Status Register");
     lblStatus = MakeValueLabel(FrmStatus, "lblStatus", "Label24", Qt::AlignCenter);
     lblStatus->setAccessibleName("Status Register");
@@ -196,14 +190,11 @@ QGroupBox* MainWindow::BuildStatusFrame() {
 }
 
 QGroupBox* MainWindow::BuildSelfTestFrame() {
-    frameSelfTest = new QGroupBox("Self Test");
-    frameSelfTest->setObjectName("frameSelfTest");
+    frameSelfTest = MakeFrame(nullptr, "frameSelfTest", "Self Test");
     auto* layout = new QHBoxLayout(frameSelfTest);
     layout->addWidget(MakeLabel(frameSelfTest, "lblSelfTest", "Self-Test"));
-    optSTON = new QRadioButton("ON", frameSelfTest);
-    optSTON->setObjectName("optSTON");
-    optSTOFF = new QRadioButton("OFF", frameSelfTest);
-    optSTOFF->setObjectName("optSTOFF");
+    optSTON = MakeOption(frameSelfTest, "optSTON", "ON");
+    optSTOFF = MakeOption(frameSelfTest, "optSTOFF", "OFF");
     optSTOFF->setChecked(true);
     layout->addWidget(optSTON);
     layout->addWidget(optSTOFF);
@@ -211,16 +202,14 @@ QGroupBox* MainWindow::BuildSelfTestFrame() {
 }
 
 QGroupBox* MainWindow::BuildPowerDownFrame() {
-    framePowerdown = new QGroupBox("Powerdown");
-    framePowerdown->setObjectName("framePowerdown");
+    framePowerdown = MakeFrame(nullptr, "framePowerdown", "Powerdown");
     framePowerdown->setToolTip("Set the Powerdown");
     auto* grid = new QGridLayout(framePowerdown);
     QLabel* set = MakeLabel(framePowerdown, "lblPDSet", "Set");
     txtPowerDown = MakeCaptionedBox(framePowerdown, "txtPowerDown", *set, Qt::AlignRight | Qt::AlignVCenter);
     txtPowerDown->setAccessibleName("Powerdown Set sec");
     txtPowerDown->setFixedWidth(60);
-    cmdPowerDown = new QPushButton("Run", framePowerdown);
-    cmdPowerDown->setObjectName("cmdPowerDown");
+    cmdPowerDown = MakeButton(framePowerdown, "cmdPowerDown", "Run");
     QLabel* elapsed = MakeLabel(framePowerdown, "lblPDElapsedCaption", "Elapsed");
     lblPDElapsed =
         MakeValueLabel(framePowerdown, "lblPDElapsed", "PDElapsed", Qt::AlignRight | Qt::AlignVCenter);

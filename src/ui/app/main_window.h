@@ -134,8 +134,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<PortDialog> portDialog_;
     std::unique_ptr<UsbSelectWindow> usbSelect_;
 
-  public:
-    // Controls, named as in the window design (objectName is the same).
+    // Controls, named as in the window design (objectName is the same; tests find them by it).
     QAction* mnuPort = nullptr;
     QAction* mnuUsb = nullptr;
     QAction* mnu27120 = nullptr;
@@ -166,7 +165,7 @@ class MainWindow : public QMainWindow {
     std::array<QLabel*, 6> statusFlag{};  // lblLowSupplyFlag .. lblAlarm2SetFlag
 
     QGroupBox* FrameDataPLot = nullptr;
-    ChartPanel* charts_ = nullptr;
+    ChartPanel* charts_ = nullptr;  // the three strip charts and their scales
 
     QGroupBox* frameSelfTest = nullptr;
     QRadioButton* optSTON = nullptr;

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 
 namespace kyrin {
@@ -14,8 +15,7 @@ SplashWindow::SplashWindow(AppEnvironment& env, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("frmMsg");
     setWindowTitle(Q(env.system.Title()));
-    lblMsg = new QLabel(this);
-    lblMsg->setObjectName("lblMsg");
+    lblMsg = MakeLabel(this, "lblMsg", {});
     lblMsg->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblMsg->setAlignment(Qt::AlignCenter);
     QFont font("MS Sans Serif");

@@ -10,6 +10,7 @@
 #include "base/conversions.h"
 #include "link/port_driver_setup.h"
 #include "link/usb_debug_entries.h"
+#include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 
 namespace kyrin {
@@ -19,19 +20,12 @@ PortDialog::PortDialog(AppEnvironment& env, QWidget* owner) : QDialog(owner), en
     setWindowTitle("Parallel Port Setup");
     UseFixedDialogBorder(*this);
 
-    Label1 = new QLabel("Port Address (Hex)", this);
-    Label1->setObjectName("Label1");
+    Label1 = MakeLabel(this, "Label1", "Port Address (Hex)");
     Label1->setToolTip("Select the Parallel Port Address");
-    txtUser = new QLineEdit(this);
-    NameControl(*txtUser, "txtUser", "Port Address (Hex)");
-    txtUser->setAlignment(Qt::AlignCenter);
+    txtUser = MakeCaptionedBox(this, "txtUser", *Label1, Qt::AlignCenter);
     txtUser->setToolTip("Select the Parallel Port Address");
-    Label1->setBuddy(txtUser);
-    cmdOK = new QPushButton("OK", this);
-    NameControl(*cmdOK, "cmdOK", "OK");
-    cmdCancel = new QPushButton("Cancel", this);
-    NameControl(*cmdCancel, "cmdCancel", "Cancel");
-    for (auto* b : {cmdOK, cmdCancel}) NoDefaultButton(*b);
+    cmdOK = MakeButton(this, "cmdOK", "OK");
+    cmdCancel = MakeButton(this, "cmdCancel", "Cancel");
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);

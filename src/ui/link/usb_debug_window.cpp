@@ -51,15 +51,14 @@ UsbDebugWindow::UsbDebugWindow(AppEnvironment& env, QWidget* owner) : QDialog(ow
 }
 
 void UsbDebugWindow::BuildBufferFrame() {
-    frameBufferSetup = new QGroupBox("Buffer Select", this);
-    frameBufferSetup->setObjectName("frameBufferSetup");
+    frameBufferSetup = MakeFrame(this, "frameBufferSetup", "Buffer Select");
     auto* grid = new QGridLayout(frameBufferSetup);
     const char* headings[] = {"Device", "Descriptor0", "Descriptor1", "Rev", "Speed"};
-    for (int c = 0; c < 5; ++c) grid->addWidget(new QLabel(headings[c], frameBufferSetup), 0, c + 1);
+    for (int c = 0; c < 5; ++c)
+        grid->addWidget(MakeLabel(frameBufferSetup, ArrayName("lblHeading", c), headings[c]), 0, c + 1);
     for (int i = 0; i <= 4; ++i) {
         const QString caption = i < 4 ? QStringLiteral("EzUsb%1").arg(i) : QStringLiteral("None");
-        optUsbPort[i] = new QRadioButton(caption, frameBufferSetup);
-        NameControl(*optUsbPort[i], ArrayName("optUsbPort", i), caption);
+        optUsbPort[i] = MakeOption(frameBufferSetup, ArrayName("optUsbPort", i), caption);
         connect(optUsbPort[i], &QRadioButton::clicked, this, [this, i] { optUsbPort_Click(i); });
         grid->addWidget(optUsbPort[i], i + 1, 0);
         if (i == 4) break;
@@ -82,27 +81,24 @@ void UsbDebugWindow::BuildBufferFrame() {
 }
 
 void UsbDebugWindow::BuildSpiFrame() {
-    frameSPIsetup = new QGroupBox("SPI Setup", this);
-    frameSPIsetup->setObjectName("frameSPIsetup");
+    frameSPIsetup = MakeFrame(this, "frameSPIsetup", "SPI Setup");
     frameSPIsetup->setEnabled(false);
 
-    frameSpiChan = new QGroupBox("Csel Channel", frameSPIsetup);
-    frameSpiChan->setObjectName("frameSpiChan");
+    frameSpiChan = MakeFrame(frameSPIsetup, "frameSpiChan", "Csel Channel");
     auto* chan = new QGridLayout(frameSpiChan);
     for (int n = 1; n <= 4; ++n) {
         const QString caption = QStringLiteral("Chan%1").arg(n);
-        optSpiChan[n] = new QRadioButton(caption, frameSpiChan);
-        NameControl(*optSpiChan[n], ArrayName("optSpiChan", n), caption);
+        optSpiChan[n] = MakeOption(frameSpiChan, ArrayName("optSpiChan", n), caption);
         connect(optSpiChan[n], &QRadioButton::clicked, this, [this, n] { optSpiChan_Click(n); });
         chan->addWidget(optSpiChan[n], 0, n - 1);
     }
-    auto* delayLabel = new QLabel("Delay between words (uS)", frameSpiChan);
+    QLabel* delayLabel = MakeLabel(frameSpiChan, "lblLoopDelay", "Delay between words (uS)");
     txtLoopDelay = MakeTextBox(frameSpiChan, "txtLoopDelay", "Delay between words (uS)", 50);
     txtLoopDelay->setText("10");
     delayLabel->setBuddy(txtLoopDelay);
     cmdReadDelay = MakeButton(frameSpiChan, "cmdReadDelay", "Read");
     cmdReadDelay->setAccessibleDescription("Read the delay between words from the card");
-    auto* polarityLabel = new QLabel("Data Input Polarity", frameSpiChan);
+    QLabel* polarityLabel = MakeLabel(frameSpiChan, "lblPolarity", "Data Input Polarity");
     cmdPolarity = MakeButton(frameSpiChan, "cmdPolarity", "Pos");
     cmdPolarity->setAccessibleDescription("Data Input Polarity");
     chan->addWidget(delayLabel, 1, 0, 1, 2);
@@ -115,13 +111,11 @@ void UsbDebugWindow::BuildSpiFrame() {
     connect(cmdReadDelay, &QPushButton::clicked, this, [this] { cmdReadDelay_Click(); });
     connect(cmdPolarity, &QPushButton::clicked, this, [this] { cmdPolarity_Click(); });
 
-    frameSpiStatic = new QGroupBox("Static Bits", frameSPIsetup);
-    frameSpiStatic->setObjectName("frameSpiStatic");
+    frameSpiStatic = MakeFrame(frameSPIsetup, "frameSpiStatic", "Static Bits");
     auto* bits = new QGridLayout(frameSpiStatic);
     for (int n = 2; n <= 5; ++n) {
         const QString caption = QStringLiteral("CS%1").arg(n);
-        chkStaticBits[n] = new QCheckBox(caption, frameSpiStatic);
-        NameControl(*chkStaticBits[n], ArrayName("chkStaticBits", n), caption);
+        chkStaticBits[n] = MakeCheckBox(frameSpiStatic, ArrayName("chkStaticBits", n), caption);
         chkStaticBits[n]->setChecked(true);
         bits->addWidget(chkStaticBits[n], 0, n - 2);
     }
@@ -139,12 +133,11 @@ void UsbDebugWindow::BuildSpiFrame() {
 }
 
 void UsbDebugWindow::BuildManualFrame() {
-    frameManual = new QGroupBox("Manual Setup", this);
-    frameManual->setObjectName("frameManual");
+    frameManual = MakeFrame(this, "frameManual", "Manual Setup");
     frameManual->setEnabled(false);
     auto* grid = new QGridLayout(frameManual);
-    grid->addWidget(new QLabel("Write (hex)", frameManual), 0, 0);
-    grid->addWidget(new QLabel("Readback", frameManual), 1, 0);
+    grid->addWidget(MakeLabel(frameManual, "lblWriteSpi", "Write (hex)"), 0, 0);
+    grid->addWidget(MakeLabel(frameManual, "lblReadSpi", "Readback"), 1, 0);
     for (int i = 1; i <= 16; ++i) {
         txtWriteSpi[i] = MakeTextBox(frameManual, ArrayName("txtWriteSpi", i),
                                      QStringLiteral("Write (hex) %1").arg(i), 46);
@@ -155,7 +148,7 @@ void UsbDebugWindow::BuildManualFrame() {
         grid->addWidget(txtWriteSpi[i], 0, i);
         grid->addWidget(txtReadSpi[i], 1, i);
     }
-    auto* countLabel = new QLabel("# Words to Write", frameManual);
+    QLabel* countLabel = MakeLabel(frameManual, "lblNumWords", "# Words to Write");
     txtNumWords = MakeTextBox(frameManual, "txtNumWords", "# Words to Write", 46);
     txtNumWords->setText("1");
     countLabel->setBuddy(txtNumWords);

@@ -47,15 +47,14 @@ UsbSelectWindow::UsbSelectWindow(AppEnvironment& env, QWidget* owner)
     setWindowTitle("USB SPI Card Selection");
     UseFixedDialogBorder(*this);
 
-    frameBufferSetup = new QGroupBox("Buffer Select", this);
-    frameBufferSetup->setObjectName("frameBufferSetup");
+    frameBufferSetup = MakeFrame(this, "frameBufferSetup", "Buffer Select");
     auto* grid = new QGridLayout(frameBufferSetup);
     const char* headings[] = {"Descriptor0", "Rev", "Speed"};
-    for (int c = 0; c < 3; ++c) grid->addWidget(new QLabel(headings[c], frameBufferSetup), 0, c + 1);
+    for (int c = 0; c < 3; ++c)
+        grid->addWidget(MakeLabel(frameBufferSetup, ArrayName("lblHeading", c), headings[c]), 0, c + 1);
     for (int i = 0; i <= 4; ++i) {
         const QString caption = i < 4 ? QStringLiteral("EzUsb%1").arg(i) : QStringLiteral("None");
-        optUsbPort[i] = new QRadioButton(caption, frameBufferSetup);
-        NameControl(*optUsbPort[i], ArrayName("optUsbPort", i), caption);
+        optUsbPort[i] = MakeOption(frameBufferSetup, ArrayName("optUsbPort", i), caption);
         grid->addWidget(optUsbPort[i], i + 1, 0);
         connect(optUsbPort[i], &QRadioButton::clicked, this, [this, i] { optUsbPort_Click(i); });
         if (i == 4) break;
@@ -70,13 +69,9 @@ UsbSelectWindow::UsbSelectWindow(AppEnvironment& env, QWidget* owner)
         grid->addWidget(txtSpeed[i], i + 1, 3);
     }
 
-    cmdFindEzUsb = new QPushButton("Search", this);
-    NameControl(*cmdFindEzUsb, "cmdFindEzUsb", "Search");
-    cmdDebugUsb = new QPushButton("Debug", this);
-    NameControl(*cmdDebugUsb, "cmdDebugUsb", "Debug");
-    cmdExit = new QPushButton("OK", this);
-    NameControl(*cmdExit, "cmdExit", "OK");
-    for (auto* b : {cmdFindEzUsb, cmdDebugUsb, cmdExit}) NoDefaultButton(*b);
+    cmdFindEzUsb = MakeButton(this, "cmdFindEzUsb", "Search");
+    cmdDebugUsb = MakeButton(this, "cmdDebugUsb", "Debug");
+    cmdExit = MakeButton(this, "cmdExit", "OK");
     connect(cmdFindEzUsb, &QPushButton::clicked, this, [this] { cmdFindEzUsb_Click(); });
     connect(cmdDebugUsb, &QPushButton::clicked, this, [this] { cmdDebugUsb_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });

@@ -17,13 +17,17 @@
 #include <filesystem>
 #include <tuple>
 
+#include "app/status_register.h"
 #include "link/port_driver_setup.h"
 #include "support/register_bank_port_io.h"
+#include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"
 #include "ui/widgets/chart_panel_widget.h"
 
 namespace kyrin {
 namespace {
+
+using test::Find;
 
 const QColor Red(255, 0, 0);
 const QColor Green(0, 255, 0);
@@ -60,7 +64,7 @@ class MainWindowTest : public ::testing::Test {
         return *window;
     }
 
-    std::string Caption() const { return window->cmdReadData->text().toStdString(); }
+    std::string Caption() const { return Find<QPushButton>(*window, "cmdReadData").text().toStdString(); }
     int Position() const { return window->Charts().Sweep(0).Position(); }
     QColor Base(QWidget* box) const { return box->palette().color(QPalette::Base); }
     // The (address, byte) pairs written since `from`.
@@ -77,17 +81,17 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, LoadReadsOncePlausiblyAndLeavesTheLoopTicked) {
     MainWindow& w = Load();
     EXPECT_EQ(w.windowTitle().toStdString(), "Telvane - Kyrin 27125 Evaluation Software - Rev 3");
-    EXPECT_EQ(w.txtReadReg[1]->text(), "5.00");
-    EXPECT_EQ(w.txtReadReg[7]->text(), "1.00");
-    EXPECT_EQ(w.txtReadReg[11]->text(), "25.00");
-    EXPECT_TRUE(w.ckLoop->isChecked());
+    EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 1).text(), "5.00");
+    EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 7).text(), "1.00");
+    EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 11).text(), "25.00");
+    EXPECT_TRUE(Find<QCheckBox>(w, "ckLoop").isChecked());
     EXPECT_EQ(Caption(), "Read");
-    EXPECT_EQ(w.txtLoopDelay->text(), "5");
-    EXPECT_EQ(w.txtPowerDown->text(), "0");
-    EXPECT_EQ(w.lblPDElapsed->text(), "0.0");
-    EXPECT_EQ(w.lblStatus->text(), "0x0000");
-    EXPECT_TRUE(w.mnuPort->isChecked());
-    EXPECT_FALSE(w.mnuUsb->isChecked());
+    EXPECT_EQ(Find<QLineEdit>(w, "txtLoopDelay").text(), "5");
+    EXPECT_EQ(Find<QLineEdit>(w, "txtPowerDown").text(), "0");
+    EXPECT_EQ(Find<QLabel>(w, "lblPDElapsed").text(), "0.0");
+    EXPECT_EQ(Find<QLabel>(w, "lblStatus").text(), "0x0000");
+    EXPECT_TRUE(Find<QAction>(w, "mnuPort").isChecked());
+    EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
     EXPECT_EQ(Position(), 1);
     EXPECT_TRUE(t.toolkit.Texts().empty());
     EXPECT_EQ(t.ctx.OsName, "Win98");  // no port-driver set-up on this family
@@ -96,22 +100,22 @@ TEST_F(MainWindowTest, LoadReadsOncePlausiblyAndLeavesTheLoopTicked) {
     // Trace defaults: 2, 4, 6, 7, 8, 10 ticked with their swatches.
     for (int i = 2; i <= 10; ++i) {
         const bool on = i == 2 || i == 4 || i == 6 || i == 7 || i == 8 || i == 10;
-        EXPECT_EQ(w.ckG[static_cast<size_t>(i)]->isChecked(), on) << i;
-        EXPECT_EQ(w.Shape[static_cast<size_t>(i)]->isVisibleTo(&w), on) << i;
+        EXPECT_EQ(Find<QCheckBox>(w, "ckG", i).isChecked(), on) << i;
+        EXPECT_EQ(Find<QFrame>(w, "Shape", i).isVisibleTo(&w), on) << i;
     }
     for (const char* name : {"lblCurVal1", "lblCurSam1", "lblCurVal3", "LbLcurSam3"}) {
-        EXPECT_EQ(w.findChild<QLabel*>(name)->text(), "0") << name;
+        EXPECT_EQ(Find<QLabel>(w, name).text(), "0") << name;
     }
 }
 
 TEST_F(MainWindowTest, OnePassWithLoopUnticked) {
     MainWindow& w = Load();
-    w.ckLoop->setChecked(false);
+    Find<QCheckBox>(w, "ckLoop").setChecked(false);
     const int frames = port.readFrames;
     SetScaled(XGYRO_OUT, 12.5);
-    w.cmdReadData->click();
+    Find<QPushButton>(w, "cmdReadData").click();
     EXPECT_EQ(port.readFrames - frames, 2 * 13);  // twelve outputs and the status register, two frames each
-    EXPECT_EQ(w.txtReadReg[2]->text(), "12.50");
+    EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 2).text(), "12.50");
     EXPECT_EQ(Caption(), "Read");
     EXPECT_EQ(Position(), 2);
     EXPECT_EQ(w.Charts().Sweep(2).Position(), 2);
@@ -124,10 +128,10 @@ TEST_F(MainWindowTest, SecondPressInsideTheLoopStopsItAfterTheCycle) {
     // Pass 1 is the click's own; passes 2, 3, ... fall between the reads and the drawing of each cycle.
     t.toolkit.OnDoEvents(3, [&] {
         EXPECT_EQ(Caption(), "STOP");
-        w.cmdReadData->click();
+        Find<QPushButton>(w, "cmdReadData").click();
         EXPECT_EQ(Caption(), "Read");
     });
-    w.cmdReadData->click();
+    Find<QPushButton>(w, "cmdReadData").click();
     EXPECT_EQ(Caption(), "Read");
     EXPECT_EQ(Position(), 1 + 2);  // the cycle of the second press was finished
     EXPECT_EQ(t.toolkit.Passes(), 4);
@@ -136,40 +140,40 @@ TEST_F(MainWindowTest, SecondPressInsideTheLoopStopsItAfterTheCycle) {
 TEST_F(MainWindowTest, UntickingLoopStopsItAndTickingAgainDoesNotRestart) {
     MainWindow& w = Load();
     t.toolkit.ResetPasses();
-    t.toolkit.OnDoEvents(4, [&] { w.ckLoop->click(); });
+    t.toolkit.OnDoEvents(4, [&] { Find<QCheckBox>(w, "ckLoop").click(); });
     t.toolkit.OnDoEvents(5, [&] { ADD_FAILURE() << "the loop went on"; });
-    w.cmdReadData->click();
+    Find<QPushButton>(w, "cmdReadData").click();
     EXPECT_EQ(Caption(), "Read");
     EXPECT_EQ(Position(), 1 + 3);
-    w.ckLoop->click();
+    Find<QCheckBox>(w, "ckLoop").click();
     EXPECT_EQ(Caption(), "Read");
     EXPECT_EQ(Position(), 4);
 }
 
 TEST_F(MainWindowTest, LoopPausesByTheLoopDelayOfEachCycle) {
     MainWindow& w = Load();
-    w.txtLoopDelay->setText("40");
+    Find<QLineEdit>(w, "txtLoopDelay").setText("40");
     t.toolkit.ResetPasses();
     double before = 0;
     t.toolkit.OnDoEvents(2, [&] { before = t.delay.TotalMs(); });
     t.toolkit.OnDoEvents(3, [&] {
         // Between two cycles: 40 ms of pause and the frames' own 0.1 ms pauses (13 reads of two frames).
         EXPECT_NEAR(t.delay.TotalMs() - before, 40 + 26 * 0.1, 1e-6);
-        w.txtLoopDelay->setText("");  // applies to the next pause
+        Find<QLineEdit>(w, "txtLoopDelay").setText("");  // applies to the next pause
         before = t.delay.TotalMs();
     });
     t.toolkit.OnDoEvents(4, [&] {
         EXPECT_NEAR(t.delay.TotalMs() - before, 26 * 0.1, 1e-6);
-        w.cmdReadData->click();
+        Find<QPushButton>(w, "cmdReadData").click();
     });
-    w.cmdReadData->click();
-    EXPECT_EQ(w.txtLoopDelay->text(), "0");
+    Find<QPushButton>(w, "cmdReadData").click();
+    EXPECT_EQ(Find<QLineEdit>(w, "txtLoopDelay").text(), "0");
 }
 
 TEST_F(MainWindowTest, SupplyBoxColourAroundTheLowLimit) {
     MainWindow& w = Load();
-    w.ckLoop->setChecked(false);
-    EXPECT_EQ(Base(w.txtReadReg[1]), White);
+    Find<QCheckBox>(w, "ckLoop").setChecked(false);
+    EXPECT_EQ(Base(&Find<QLabel>(w, "txtReadReg", 1)), White);
     struct Step {
         int code;
         const char* shown;
@@ -179,9 +183,9 @@ TEST_F(MainWindowTest, SupplyBoxColourAroundTheLowLimit) {
                           Step{1076, "2.60", White}, Step{1071, "2.59", Red}}) {
         SCOPED_TRACE(s.shown);
         SetWord(SUPPLY_OUT, static_cast<uint16_t>(s.code));
-        w.cmdReadData->click();
-        EXPECT_EQ(w.txtReadReg[1]->text(), s.shown);
-        EXPECT_EQ(Base(w.txtReadReg[1]), s.colour);
+        Find<QPushButton>(w, "cmdReadData").click();
+        EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 1).text(), s.shown);
+        EXPECT_EQ(Base(&Find<QLabel>(w, "txtReadReg", 1)), s.colour);
     }
 }
 
@@ -189,8 +193,8 @@ TEST_F(MainWindowTest, LoopDelayEntriesAreCorrectedAsTyped) {
     MainWindow& w = Load();
     for (const auto& [typed, shown] : std::vector<std::pair<QString, QString>>{
              {"2000", "1000"}, {"-3", "0"}, {"abc", "0"}, {"", "0"}, {"250", "250"}}) {
-        w.txtLoopDelay->setText(typed);
-        EXPECT_EQ(w.txtLoopDelay->text(), shown) << typed.toStdString();
+        Find<QLineEdit>(w, "txtLoopDelay").setText(typed);
+        EXPECT_EQ(Find<QLineEdit>(w, "txtLoopDelay").text(), shown) << typed.toStdString();
     }
 }
 
@@ -224,11 +228,13 @@ TEST_F(MainWindowTest, StatusFlags) {
           Case{0x00F0, "0x00F0", {}}}) {
         SCOPED_TRACE(c.hex);
         SetWord(STATUS, c.word);
-        w.CmdUpdateStatus->click();
-        EXPECT_EQ(w.lblStatus->text(), c.hex);
+        Find<QPushButton>(w, "CmdUpdateStatus").click();
+        EXPECT_EQ(Find<QLabel>(w, "lblStatus").text(), c.hex);
         for (size_t k = 0; k < 6; ++k) {
-            EXPECT_EQ(w.statusFlag[k]->text(), c.alarm[k] ? "Alarm" : "OK") << k;
-            EXPECT_EQ(w.statusFlag[k]->palette().color(QPalette::Window), c.alarm[k] ? Red : Green) << k;
+            EXPECT_EQ(Find<QLabel>(w, StatusFlags()[k].flagLabel).text(), c.alarm[k] ? "Alarm" : "OK") << k;
+            EXPECT_EQ(Find<QLabel>(w, StatusFlags()[k].flagLabel).palette().color(QPalette::Window),
+                      c.alarm[k] ? Red : Green)
+                << k;
         }
     }
 }
@@ -239,14 +245,14 @@ TEST_F(MainWindowTest, SelfTestWritesTheShadow) {
     EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0x0006);
     const int msc = t.ctx.Table.Row(MSC_CTRL)->BaseAddr;
     size_t from = port.writes.size();
-    w.optSTON->click();
+    Find<QRadioButton>(w, "optSTON").click();
     EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{msc + 1, 0x01}, {msc, 0x06}}));
     from = port.writes.size();
-    w.optSTOFF->click();
+    Find<QRadioButton>(w, "optSTOFF").click();
     EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{msc + 1, 0x00}, {msc, 0x06}}));
 
     t.ctx.Shadows.MscCtrlShadow = 0x0506;
-    w.optSTOFF->click();
+    Find<QRadioButton>(w, "optSTOFF").click();
     EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0x0006);
 }
 
@@ -255,28 +261,28 @@ TEST_F(MainWindowTest, PowerDownWritesTheCountAndCountsTheSeconds) {
     const int slp = t.ctx.Table.Row(SLP_CNT)->BaseAddr;
     t.toolkit.OnEveryDoEvents([&](int) { t.clock.Advance(0.2); });
 
-    w.txtPowerDown->setText("3.3");
+    Find<QLineEdit>(w, "txtPowerDown").setText("3.3");
     size_t from = port.writes.size();
-    w.cmdPowerDown->click();
+    Find<QPushButton>(w, "cmdPowerDown").click();
     EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{slp + 1, 0}, {slp, 6}}));
-    EXPECT_EQ(w.lblPDElapsed->text(), "3.2");
+    EXPECT_EQ(Find<QLabel>(w, "lblPDElapsed").text(), "3.2");
 
-    w.txtPowerDown->setText("200");
-    EXPECT_EQ(w.txtPowerDown->text(), "127.5");
+    Find<QLineEdit>(w, "txtPowerDown").setText("200");
+    EXPECT_EQ(Find<QLineEdit>(w, "txtPowerDown").text(), "127.5");
     from = port.writes.size();
-    w.cmdPowerDown->click();
+    Find<QPushButton>(w, "cmdPowerDown").click();
     EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{slp + 1, 0}, {slp, 255}}));
 
     for (const char* bad : {"abc", "-1"}) {
-        w.txtPowerDown->setText(bad);
-        EXPECT_EQ(w.txtPowerDown->text(), "0.0") << bad;
+        Find<QLineEdit>(w, "txtPowerDown").setText(bad);
+        EXPECT_EQ(Find<QLineEdit>(w, "txtPowerDown").text(), "0.0") << bad;
     }
 
-    w.txtPowerDown->setText("0");
+    Find<QLineEdit>(w, "txtPowerDown").setText("0");
     from = port.writes.size();
     const int passes = t.toolkit.Passes();
     const double waited = t.delay.TotalMs();
-    w.cmdPowerDown->click();
+    Find<QPushButton>(w, "cmdPowerDown").click();
     EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{slp + 1, 0}, {slp, 0}}));
     EXPECT_EQ(t.toolkit.Passes(), passes);  // no wait
     EXPECT_GE(t.delay.TotalMs() - waited, 200.0);
@@ -293,7 +299,7 @@ TEST_F(MainWindowTest, GyroScalesFollowTheRangeCode) {
         SetWord(SENS_AVG, c.sensAvg);
         SetWord(XGYRO_OUT, 1000);
         Load();
-        EXPECT_EQ(window->txtReadReg[2]->text(), c.shown);
+        EXPECT_EQ(Find<QLabel>(*window, "txtReadReg", 2).text(), c.shown);
     }
 }
 
@@ -308,12 +314,12 @@ TEST_F(MainWindowTest, LoadWithoutInterfaceTouchesNothing) {
                   std::vector<std::string>{"Please select an interface before taking data"});
         EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
         EXPECT_EQ(port.readFrames, 0);
-        EXPECT_FALSE(w.ckLoop->isChecked());
-        EXPECT_EQ(w.lblStatus->text(), "Label24");
-        EXPECT_EQ(w.lblPDElapsed->text(), "PDElapsed");
-        EXPECT_FALSE(w.mnuPort->isChecked());
-        EXPECT_FALSE(w.mnuUsb->isChecked());
-        w.cmdReadData->click();  // does nothing, says nothing
+        EXPECT_FALSE(Find<QCheckBox>(w, "ckLoop").isChecked());
+        EXPECT_EQ(Find<QLabel>(w, "lblStatus").text(), "Label24");
+        EXPECT_EQ(Find<QLabel>(w, "lblPDElapsed").text(), "PDElapsed");
+        EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
+        EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
+        Find<QPushButton>(w, "cmdReadData").click();  // does nothing, says nothing
         EXPECT_EQ(port.readFrames, 0);
         EXPECT_EQ(t.toolkit.Texts().size(), 1u);
     }
@@ -327,8 +333,8 @@ TEST_F(MainWindowTest, LoadOnTheGuardedFamilyRunsTheDriverSetUp) {
     EXPECT_EQ(t.ctx.OsName, "WinXP");
     EXPECT_TRUE(t.ctx.GiveIoDone);
     EXPECT_EQ(t.portAccess.requests, 1);
-    EXPECT_TRUE(w.mnuPort->isChecked());
-    EXPECT_EQ(w.txtReadReg[1]->text(), "5.00");
+    EXPECT_TRUE(Find<QAction>(w, "mnuPort").isChecked());
+    EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 1).text(), "5.00");
 }
 
 TEST_F(MainWindowTest, LoadWithUsbAndNoCardOpensTheSelectionAndGoesOn) {
@@ -336,8 +342,8 @@ TEST_F(MainWindowTest, LoadWithUsbAndNoCardOpensTheSelectionAndGoesOn) {
     MainWindow& w = Load();
     EXPECT_EQ(t.toolkit.ModalShows(), 1);
     EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceUsb);
-    EXPECT_TRUE(w.mnuUsb->isChecked());
-    EXPECT_EQ(w.txtReadReg[1]->text(), "0.00");  // a link that is not ready reads 0
+    EXPECT_TRUE(Find<QAction>(w, "mnuUsb").isChecked());
+    EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 1).text(), "0.00");  // a link that is not ready reads 0
     EXPECT_EQ(port.readFrames, 0);
 }
 
@@ -347,73 +353,73 @@ TEST_F(MainWindowTest, UsbOnTheOldestFamilyIsWithdrawn) {
     MainWindow& w = Load();
     EXPECT_EQ(t.toolkit.Texts(), std::vector<std::string>{"USB not available for Windows95"});
     EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
-    EXPECT_FALSE(w.mnuUsb->isVisible());
-    EXPECT_FALSE(w.mnuUsb->isChecked());
+    EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isVisible());
+    EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
     EXPECT_EQ(t.toolkit.ModalShows(), 0);
-    EXPECT_EQ(w.lblStatus->text(), "Label24");
+    EXPECT_EQ(Find<QLabel>(w, "lblStatus").text(), "Label24");
 }
 
 TEST_F(MainWindowTest, CalibrationNeedsAUsableInterface) {
     MainWindow& w = Load();
     int opened = 0;
     w.SetToolWindow(ToolWindow::Calibration, [&](QWidget&) { ++opened; });
-    EXPECT_TRUE(w.MnuCal->isEnabled());
-    w.MnuCal->trigger();
+    EXPECT_TRUE(Find<QAction>(w, "MnuCal").isEnabled());
+    Find<QAction>(w, "MnuCal").trigger();
     EXPECT_EQ(opened, 1);
 
     t.ctx.AppSettings.PortAddress = 0;
-    w.MnuCal->trigger();
+    Find<QAction>(w, "MnuCal").trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
     EXPECT_EQ(t.toolkit.Texts(), std::vector<std::string>{"Please select an interface first"});
-    EXPECT_FALSE(w.mnuPort->isChecked());
-    EXPECT_FALSE(w.mnuUsb->isChecked());
+    EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
+    EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
 }
 
 TEST_F(MainWindowTest, ToolWindowItemsAreDisabledUntilTheirWindowsArrive) {
     MainWindow& w = Load();
     for (const char* name : {"MnuCal", "mnuSampleRate", "mnuRange", "mnuFiltering", "mnuAxuIO", "mnuAxuDAC",
                              "MnuAlarms", "mnuDatalog", "mnuRegisters"}) {
-        EXPECT_FALSE(w.findChild<QAction*>(name)->isEnabled()) << name;
+        EXPECT_FALSE(Find<QAction>(w, name).isEnabled()) << name;
     }
     int opened = 0;
     w.SetToolWindow(ToolWindow::Operation, [&](QWidget& owner) {
         EXPECT_EQ(&owner, &w);
         ++opened;
     });
-    w.mnuRange->trigger();
-    w.mnuAxuDAC->trigger();
+    Find<QAction>(w, "mnuRange").trigger();
+    Find<QAction>(w, "mnuAxuDAC").trigger();
     EXPECT_EQ(opened, 2);
 }
 
 TEST_F(MainWindowTest, InterfaceMenuFollowsTheAdapterWindows) {
     MainWindow& w = Load();
     // Closing the USB selection without a ready card leaves no interface, even after the parallel port.
-    w.mnuUsb->trigger();
+    Find<QAction>(w, "mnuUsb").trigger();
     EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
-    EXPECT_FALSE(w.mnuPort->isChecked());
-    EXPECT_FALSE(w.mnuUsb->isChecked());
+    EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
+    EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
     // Closing the port dialog with an address already set chooses the parallel port.
-    w.mnuPort->trigger();
+    Find<QAction>(w, "mnuPort").trigger();
     EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceParallel);
-    EXPECT_TRUE(w.mnuPort->isChecked());
+    EXPECT_TRUE(Find<QAction>(w, "mnuPort").isChecked());
     // Without an address nothing changes, not even the tick the item gave itself.
     t.ctx.AppSettings.PortAddress = 0;
     t.ctx.AppSettings.Interface = 0;
-    w.mnuPort->setChecked(false);
-    w.mnuPort->trigger();
+    Find<QAction>(w, "mnuPort").setChecked(false);
+    Find<QAction>(w, "mnuPort").trigger();
     EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
-    EXPECT_FALSE(w.mnuPort->isChecked());
+    EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
     // An address of 0 entered in the dialog (which chooses the port) leaves no interface.
     t.ctx.AppSettings.Interface = InterfaceUsb;
     t.toolkit.OnShowModal([&](QDialog&) {
         t.ctx.AppSettings.PortAddress = 0;
         t.ctx.AppSettings.Interface = InterfaceParallel;
     });
-    w.mnuPort->trigger();
+    Find<QAction>(w, "mnuPort").trigger();
     EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
-    EXPECT_FALSE(w.mnuPort->isChecked());
-    EXPECT_FALSE(w.mnuUsb->isChecked());
+    EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
+    EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
 }
 
 TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {
@@ -430,22 +436,22 @@ TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {
                           Case{27125, false, "Data Plot      Device = Kyrin27125"}}) {
         SCOPED_TRACE(c.model);
         w.setDevice(c.model);
-        EXPECT_EQ(w.mnu27120->isChecked(), c.tick27120);
-        EXPECT_EQ(w.mnu27125->isChecked(), !c.tick27120);
-        EXPECT_EQ(w.FrameDataPLot->title().toStdString(), c.caption);
+        EXPECT_EQ(Find<QAction>(w, "mnu27120").isChecked(), c.tick27120);
+        EXPECT_EQ(Find<QAction>(w, "mnu27125").isChecked(), !c.tick27120);
+        EXPECT_EQ(Find<QGroupBox>(w, "FrameDataPLot").title().toStdString(), c.caption);
         EXPECT_EQ(t.ctx.Table.Row(XACCL_OUT)->RegScale, scale::Accel());
         EXPECT_EQ(t.ctx.Table.Row(YACCL_OUT)->Label, "YACCL_OUT");
-        EXPECT_EQ(w.findChild<QLabel*>("lblpFS2")->text(), "2");
-        EXPECT_EQ(w.findChild<QLabel*>("LBLmidS3")->text(), "0");
-        EXPECT_EQ(w.findChild<QLabel*>("lblnFS1")->text(), "-400");
+        EXPECT_EQ(Find<QLabel>(w, "lblpFS2").text(), "2");
+        EXPECT_EQ(Find<QLabel>(w, "LBLmidS3").text(), "0");
+        EXPECT_EQ(Find<QLabel>(w, "lblnFS1").text(), "-400");
     }
 }
 
 TEST_F(MainWindowTest, DeviceFromTheSettingsAtLoad) {
     t.ctx.AppSettings.Device = 27120;
     MainWindow& w = Load();
-    EXPECT_TRUE(w.mnu27120->isChecked());
-    EXPECT_TRUE(w.FrameDataPLot->title().endsWith("Kyrin27120"));
+    EXPECT_TRUE(Find<QAction>(w, "mnu27120").isChecked());
+    EXPECT_TRUE(Find<QGroupBox>(w, "FrameDataPLot").title().endsWith("Kyrin27120"));
 }
 
 TEST_F(MainWindowTest, ClosingPausesWritesTheSettingsAndEnds) {
@@ -465,10 +471,10 @@ TEST_F(MainWindowTest, ClosingPausesWritesTheSettingsAndEnds) {
 TEST_F(MainWindowTest, ClosingDuringTheLoopEndsIt) {
     MainWindow& w = Load();
     t.toolkit.ResetPasses();
-    t.toolkit.OnDoEvents(3, [&] { w.MnuExit->trigger(); });
+    t.toolkit.OnDoEvents(3, [&] { Find<QAction>(w, "MnuExit").trigger(); });
     t.toolkit.OnDoEvents(4, [&] { ADD_FAILURE() << "the loop went on"; });
     const int before = Position();
-    w.cmdReadData->click();
+    Find<QPushButton>(w, "cmdReadData").click();
     EXPECT_TRUE(w.Ended());
     EXPECT_EQ(Position(), before + 1);  // the interrupted cycle drew nothing more
     EXPECT_TRUE(std::filesystem::exists(settingsFile));
@@ -484,16 +490,16 @@ TEST_F(MainWindowTest, UnwritableSettingsAreReported) {
 
 TEST_F(MainWindowTest, GraphBoxesChooseTheTracesAndShowTheirSwatches) {
     MainWindow& w = Load();
-    w.ckLoop->setChecked(false);
-    w.ckG[2]->click();  // off
-    w.ckG[3]->click();  // on
-    EXPECT_FALSE(w.Shape[2]->isVisibleTo(&w));
-    EXPECT_TRUE(w.Shape[3]->isVisibleTo(&w));
+    Find<QCheckBox>(w, "ckLoop").setChecked(false);
+    Find<QCheckBox>(w, "ckG", 2).click();  // off
+    Find<QCheckBox>(w, "ckG", 3).click();  // on
+    EXPECT_FALSE(Find<QFrame>(w, "Shape", 2).isVisibleTo(&w));
+    EXPECT_TRUE(Find<QFrame>(w, "Shape", 3).isVisibleTo(&w));
     SetScaled(XGYRO_OUT, 200);
     SetScaled(YGYRO_OUT, -200);
     SetScaled(ZGYRO_OUT, 100);
-    w.cmdReadData->click();
-    w.cmdReadData->click();  // a flat stretch from position 2 to 3 on each trace
+    Find<QPushButton>(w, "cmdReadData").click();
+    Find<QPushButton>(w, "cmdReadData").click();  // a flat stretch from position 2 to 3 on each trace
     const StripChartWidget& pic = w.Charts().Picture(0);
     auto colourAt = [&](double value) {
         const ChartPoint p = ChartToPixel(2.5, value, pic.Image().width(), pic.Image().height(), pic.Scale());
@@ -511,36 +517,36 @@ TEST_F(MainWindowTest, CursorReadoutAtTheMiddleOfTheAccelerationChart) {
     QMouseEvent move(QEvent::MouseMove, middle, pic.mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(&pic, &move);
-    EXPECT_EQ(w.findChild<QLabel*>("lblCurVal2")->text(), "0");
-    EXPECT_EQ(w.findChild<QLabel*>("lblCurSam2")->text(), "175");
+    EXPECT_EQ(Find<QLabel>(w, "lblCurVal2").text(), "0");
+    EXPECT_EQ(Find<QLabel>(w, "lblCurSam2").text(), "175");
     // The rate chart shows whole values, the others one decimal.
     const QPointF upper((pic.width() - 1) / 2.0, (pic.height() - 1) / 4.0);
     QMouseEvent moveUp(QEvent::MouseMove, upper, pic.mapToGlobal(upper), Qt::NoButton, Qt::NoButton,
                        Qt::NoModifier);
     QApplication::sendEvent(&w.Charts().Picture(0), &moveUp);
-    EXPECT_EQ(w.findChild<QLabel*>("lblCurVal1")->text(), "200");
+    EXPECT_EQ(Find<QLabel>(w, "lblCurVal1").text(), "200");
     QApplication::sendEvent(&pic, &moveUp);
-    EXPECT_EQ(w.findChild<QLabel*>("lblCurVal2")->text(), "1");
+    EXPECT_EQ(Find<QLabel>(w, "lblCurVal2").text(), "1");
 }
 
 TEST_F(MainWindowTest, ControlsCarryTheirNames) {
     MainWindow& w = Load();
     EXPECT_EQ(w.objectName(), "frmForm1");
     for (const char* name : {"txtReadReg(1)", "txtReadReg(12)", "txtLoopDelay", "txtPowerDown"}) {
-        auto* box = w.findChild<QWidget*>(name);
+        auto* box = &Find<QWidget>(w, name);
         ASSERT_NE(box, nullptr) << name;
         EXPECT_FALSE(box->accessibleName().isEmpty()) << name;
     }
-    EXPECT_EQ(w.findChild<QLabel*>("Label9")->text(), "Z_Magn (mG)");
-    EXPECT_EQ(w.findChild<QLabel*>("Label20")->text(), "SPI Write Flag");
-    EXPECT_EQ(w.findChild<QLabel*>("lblPlotX(2)")->text(), "175");
-    EXPECT_EQ(w.findChild<QGroupBox*>("frameDataReg")->title(), "Output  Registers");
-    EXPECT_NE(w.findChild<QWidget*>("pic3"), nullptr);
+    EXPECT_EQ(Find<QLabel>(w, "Label9").text(), "Z_Magn (mG)");
+    EXPECT_EQ(Find<QLabel>(w, "Label20").text(), "SPI Write Flag");
+    EXPECT_EQ(Find<QLabel>(w, "lblPlotX", 2).text(), "175");
+    EXPECT_EQ(Find<QGroupBox>(w, "frameDataReg").title(), "Output  Registers");
+    EXPECT_NE(&Find<QWidget>(w, "pic3"), nullptr);
 }
 
 TEST_F(MainWindowTest, DisplaysShowTheirValuesToAssistiveTools) {
     MainWindow& w = Load();
-    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.txtReadReg[1]);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(&Find<QLabel>(w, "txtReadReg", 1));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(QAccessible::Name), "Power Supply (V)");
     EXPECT_EQ(box->text(QAccessible::Value), "5.00");
@@ -548,19 +554,19 @@ TEST_F(MainWindowTest, DisplaysShowTheirValuesToAssistiveTools) {
     QAccessibleTextInterface* text = box->textInterface();
     ASSERT_NE(text, nullptr);
     SetScaled(SUPPLY_OUT, 4.5);
-    w.ckLoop->setChecked(false);
-    w.cmdReadData->click();
+    Find<QCheckBox>(w, "ckLoop").setChecked(false);
+    Find<QPushButton>(w, "cmdReadData").click();
     EXPECT_EQ(text->text(0, text->characterCount()), "4.50");
 
     // The status word, its flags and the elapsed time likewise.
     SetWord(STATUS, 0x0001);
-    w.CmdUpdateStatus->click();
+    Find<QPushButton>(w, "CmdUpdateStatus").click();
     for (const auto& [widget, name, value] : std::vector<std::tuple<QWidget*, QString, QString>>{
-             {w.lblStatus, "Status Register", "0x0001"},
-             {w.statusFlag[0], "Power Supply Low", "Alarm"},
-             {w.statusFlag[1], "Power Supply High", "OK"},
-             {w.lblPDElapsed, "Elapsed sec", "0.0"},
-             {w.findChild<QLabel*>("LbLcurSam3"), "Magnetic sample", "0"}}) {
+             {&Find<QLabel>(w, "lblStatus"), "Status Register", "0x0001"},
+             {&Find<QLabel>(w, "lblLowSupplyFlag"), "Power Supply Low", "Alarm"},
+             {&Find<QLabel>(w, "lblHighSupplyFlag"), "Power Supply High", "OK"},
+             {&Find<QLabel>(w, "lblPDElapsed"), "Elapsed sec", "0.0"},
+             {&Find<QLabel>(w, "LbLcurSam3"), "Magnetic sample", "0"}}) {
         QAccessibleInterface* label = QAccessible::queryAccessibleInterface(widget);
         EXPECT_EQ(label->text(QAccessible::Name), name);
         EXPECT_EQ(label->text(QAccessible::Value), value) << name.toStdString();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "sim/simulation.h"
+#include "support/ui/qt_find.h"
 #include "support/ui/simulated_environment.h"
 #include "ui/app/main_window.h"
 #include "ui/widgets/chart_panel_widget.h"
@@ -16,11 +17,13 @@
 namespace kyrin {
 namespace {
 
+using test::Find;
+
 class SimulatedMainWindow : public ::testing::TestWithParam<int16_t> {
   protected:
     SimulatedMainWindow() { t.ctx.AppSettings.Interface = GetParam(); }
 
-    double Shown(int row) const { return window->txtReadReg[static_cast<size_t>(row)]->text().toDouble(); }
+    double Shown(int row) const { return Find<QLabel>(*window, "txtReadReg", row).text().toDouble(); }
 
     test::SimulatedEnvironment simulated;
     test::TestEnvironment& t = simulated.t;
@@ -38,11 +41,11 @@ TEST_P(SimulatedMainWindow, FirstReadoutIsPlausibleAndTheLoopMovesTheCharts) {
     EXPECT_NEAR(Shown(5), 0.0, 0.1);
     EXPECT_NEAR(Shown(7), 1.0, 0.1);
     EXPECT_NEAR(Shown(11), 25.0, 2.0);
-    EXPECT_EQ(w.lblStatus->text(), "0x0000");
-    EXPECT_EQ(w.findChild<QLabel*>("lblLowSupplyFlag")->text(), "OK");
-    EXPECT_TRUE(w.ckLoop->isChecked());
-    EXPECT_EQ(w.mnuPort->isChecked(), GetParam() == InterfaceParallel);
-    EXPECT_EQ(w.mnuUsb->isChecked(), GetParam() == InterfaceUsb);
+    EXPECT_EQ(Find<QLabel>(w, "lblStatus").text(), "0x0000");
+    EXPECT_EQ(Find<QLabel>(w, "lblLowSupplyFlag").text(), "OK");
+    EXPECT_TRUE(Find<QCheckBox>(w, "ckLoop").isChecked());
+    EXPECT_EQ(Find<QAction>(w, "mnuPort").isChecked(), GetParam() == InterfaceParallel);
+    EXPECT_EQ(Find<QAction>(w, "mnuUsb").isChecked(), GetParam() == InterfaceUsb);
     if (GetParam() == InterfaceUsb) {  // the card got the link settings at load
         EXPECT_EQ(sim.card.StaticBits(), 0x70);
         EXPECT_EQ(sim.card.WordDelay(), 10);  // as the search chose it for a high-speed card
@@ -50,9 +53,9 @@ TEST_P(SimulatedMainWindow, FirstReadoutIsPlausibleAndTheLoopMovesTheCharts) {
 
     // Loop for 40 cycles, then press "Read" again from inside the loop.
     t.toolkit.ResetPasses();
-    t.toolkit.OnDoEvents(41, [&] { w.cmdReadData->click(); });
-    w.cmdReadData->click();
-    EXPECT_EQ(w.cmdReadData->text(), "Read");
+    t.toolkit.OnDoEvents(41, [&] { Find<QPushButton>(w, "cmdReadData").click(); });
+    Find<QPushButton>(w, "cmdReadData").click();
+    EXPECT_EQ(Find<QPushButton>(w, "cmdReadData").text(), "Read");
     for (int chart = 0; chart < 3; ++chart) EXPECT_EQ(w.Charts().Sweep(chart).Position(), 41) << chart;
 
     // The Z acceleration trace (blue) runs at 1 g across the swept part of the acceleration chart.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "link/port_driver_setup.h"
+#include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"
 
 namespace kyrin {
@@ -24,9 +25,7 @@ class PortDialogTest : public ::testing::Test {
 
     template <class W>
     W* Find(const char* name) {
-        auto* w = dialog.findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return &test::Find<W>(dialog, name);
     }
     QLineEdit* txtUser() { return Find<QLineEdit>("txtUser"); }
     void Ok(const QString& entry) {
@@ -108,8 +107,8 @@ TEST_F(PortDialogTest, OkOnEachFamilyRunsTheDriverSetUpOnlyWhereGuarded) {
         e.ctx.OsName = os;
         PortDialog d(e.env, &e.owner);
         d.show();
-        d.findChild<QLineEdit*>("txtUser")->setText("378");
-        d.findChild<QPushButton*>("cmdOK")->click();
+        test::Find<QLineEdit>(d, "txtUser").setText("378");
+        test::Find<QPushButton>(d, "cmdOK").click();
         const bool guarded = std::string(os) == "WinNT" || std::string(os) == "WinXP";
         EXPECT_EQ(e.portAccess.requests, guarded ? 1 : 0);
         EXPECT_EQ(e.ctx.GiveIoDone, guarded);
@@ -148,10 +147,10 @@ TEST(PortDialogRetry, OkTriesThePortAfreshCancelDoesNot) {
     e.ctx.OsName = "Win98";
     PortDialog d(e.env, &e.owner);
     d.show();
-    d.findChild<QPushButton*>("cmdCancel")->click();
+    test::Find<QPushButton>(d, "cmdCancel").click();
     EXPECT_EQ(port.resets, 0);
     d.show();
-    d.findChild<QPushButton*>("cmdOK")->click();  // the same address again
+    test::Find<QPushButton>(d, "cmdOK").click();  // the same address again
     EXPECT_EQ(port.resets, 1);
 }
 
