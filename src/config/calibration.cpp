@@ -62,7 +62,8 @@ ManualUpdate PlanManualUpdate(const CalibrationRow& row, const RegisterEntry& en
     // undefined count; the clamp keeps every count inside the field.
     const double quotient = UsableScale(entry.RegScale) ? RoundHalfEven(number / scale) : 0.0;
     const CountRange counts = FieldCounts(entry);
-    plan.word = static_cast<int32_t>(std::clamp(quotient, static_cast<double>(counts.lowest), static_cast<double>(counts.highest)));
+    plan.word = static_cast<int32_t>(
+        std::clamp(quotient, static_cast<double>(counts.lowest), static_cast<double>(counts.highest)));
 
     const double echo = scale * plan.word;
     plan.echo = row.echo == EchoFormat::FourDecimals ? FormatNumber(echo, "0.0000", decimalSeparator)
@@ -72,7 +73,7 @@ ManualUpdate PlanManualUpdate(const CalibrationRow& row, const RegisterEntry& en
 
 std::string PlainNumberText(double value, char decimalSeparator) {
     if (!std::isfinite(value)) return FormatNumber(value, "0", decimalSeparator);  // "NaN", "Inf", "-Inf"
-    if (value == 0.0) return "0";                                                     // never "-0"
+    if (value == 0.0) return "0";                                                  // never "-0"
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     std::string text(buffer, result.ptr);
@@ -87,7 +88,8 @@ std::string ReadBackText(float scaled, char decimalSeparator) {
     return FormatNumber(static_cast<double>(scaled), "0.###", decimalSeparator);
 }
 
-std::array<CalibrationReading, 12> ReadCalibrationRegisters(const RegisterUpdate& update, char decimalSeparator) {
+std::array<CalibrationReading, 12> ReadCalibrationRegisters(const RegisterUpdate& update,
+                                                            char decimalSeparator) {
     std::array<CalibrationReading, 12> shown;
     for (size_t i = 0; i < CalibrationRows.size(); ++i) {
         update.registers.ReadRegister(CalibrationRows[i].row);

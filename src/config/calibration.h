@@ -98,7 +98,8 @@ struct CalibrationReading {
     std::string contents;  // WordToHex of LastRead.Value
 };
 /// Reads the twelve rows in CalibrationRows order and returns what each shows.
-std::array<CalibrationReading, 12> ReadCalibrationRegisters(const RegisterUpdate& update, char decimalSeparator);
+std::array<CalibrationReading, 12> ReadCalibrationRegisters(const RegisterUpdate& update,
+                                                            char decimalSeparator);
 
 /// A built-in calibration command: the COMMAND word and the wait after writing it.
 struct CalibrationCommand {

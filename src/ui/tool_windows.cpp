@@ -2,12 +2,16 @@
 
 #include <array>
 
+#include "ui/config/calibration_window.h"
+
 namespace kyrin {
 
 namespace {
 
 // A new tool window adds its entry here (and its header above); nothing else needs to know it.
-constexpr std::array<ToolWindowEntry, 0> Entries = {};
+constexpr std::array Entries = {
+    FreshToolWindow<CalibrationWindow>(ToolWindow::Calibration, "fmCalibration"),
+};
 
 }  // namespace
 

@@ -78,8 +78,8 @@ TEST_F(CalibrationTest, EntriesBecomeCountsOfTheirRegister) {
         {"txtGX", "", "0", 0, "0.0000"},
         {"txtGX", "-", "0", 0, "0.0000"},
         {"txtHX", "12abc", "0", 0, "0"},
-        {"txtHX", "1,5", "0", 0, "0"},   // a decimal comma where the locale uses a point
-        {"txtHX", "1e400", "0", 0, "0"}, // beyond any double
+        {"txtHX", "1,5", "0", 0, "0"},    // a decimal comma where the locale uses a point
+        {"txtHX", "1e400", "0", 0, "0"},  // beyond any double
         {"txtHX", " 3e2 ", std::nullopt, 600, "300"},
         {"txtSZ", "1e300", "4095", 4095, "4095"},
         {"txtGX", "-1e300", "-37.50912", -3001, "-37.5097"},
@@ -129,8 +129,9 @@ TEST_F(CalibrationTest, ScaleIsTakenFromTheTableWhenUsed) {
 
 TEST_F(CalibrationTest, ReadBackTextHasThreeDecimalsAtMost) {
     const std::vector<std::pair<float, const char*>> cases = {
-        {1.0f, "1"},        {37.4846611f, "37.485"}, {-0.999f, "-0.999"}, {4095.0f, "4095"},
-        {-37.5096588f, "-37.51"}, {0.0004f, "0"},    {-0.0004f, "0"},     {0.0005f, "0.001"},
+        {1.0f, "1"},       {37.4846611f, "37.485"},  {-0.999f, "-0.999"},
+        {4095.0f, "4095"}, {-37.5096588f, "-37.51"}, {0.0004f, "0"},
+        {-0.0004f, "0"},   {0.0005f, "0.001"},
     };
     for (auto [value, text] : cases) EXPECT_EQ(ReadBackText(value, '.'), text) << value;
 }
@@ -139,8 +140,7 @@ TEST_F(CalibrationTest, ReadBackReadsTheTwelveRowsInOrder) {
     // XGYRO_OFF holds -100 (13 bits, the flag bits above dropped), XMAGN_SIF 2048.
     parallel.replies = {0xFF9C, 0, 0, 0, 0, 0, 0, 0, 0, 0x0800};
     const auto shown = ReadCalibrationRegisters(update, '.');
-    EXPECT_EQ(parallel.readAddresses,
-              (std::vector<int16_t>{26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48}));
+    EXPECT_EQ(parallel.readAddresses, (std::vector<int16_t>{26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48}));
     EXPECT_EQ(shown[0].contents, "0xFF9C");
     EXPECT_EQ(shown[0].text, "-1.25");
     EXPECT_EQ(shown[9].contents, "0x0800");

@@ -1,0 +1,75 @@
+// Configuration > Calibration from the main window, end to end on the simulated sensor.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <memory>
+
+#include "support/ui/qt_find.h"
+#include "support/ui/simulated_environment.h"
+#include "ui/app/main_window.h"
+#include "ui/tool_windows.h"
+
+namespace kyrin {
+namespace {
+
+class CalibrationEndToEnd : public ::testing::TestWithParam<int16_t> {
+  protected:
+    CalibrationEndToEnd() {
+        t.ctx.AppSettings.Interface = GetParam();
+        SimulatedSensor::Scene& scene = simulated.sim.sensor.scene();
+        scene.gyroNoise = 0.0;
+        scene.gyroBias = {3.0, -2.0, 1.5};
+        window = std::make_unique<MainWindow>(t.env, std::filesystem::path(::testing::TempDir()) / "cal.cfg");
+        RegisterToolWindows(*window, t.env);
+        window->Form_Load();
+        window->ckLoop->setChecked(false);  // each "Read" is then one pass
+    }
+
+    // The sensor makes samples as time passes; over the card no wait moves the virtual clock, so
+    // the operator's pace does.
+    void ReadAfterAWhile() {
+        t.clock.Advance(1.0);
+        window->cmdReadData->click();
+    }
+    double Gyro(int axis) const {
+        return window->txtReadReg[static_cast<size_t>(XGYRO_OUT + axis)]->text().toDouble();
+    }
+
+    test::SimulatedEnvironment simulated;
+    test::TestEnvironment& t = simulated.t;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_P(CalibrationEndToEnd, AutoNullBringsTheGyroscopeReadoutsToZero) {
+    ReadAfterAWhile();
+    EXPECT_NEAR(Gyro(0), 3.0, 0.05);
+    EXPECT_NEAR(Gyro(1), -2.0, 0.05);
+    EXPECT_NEAR(Gyro(2), 1.5, 0.05);
+
+    QString shownOffset;
+    t.toolkit.OnShowModal([&](QDialog& calibration) {
+        EXPECT_EQ(calibration.objectName(), "fmCalibration");
+        test::Find<QPushButton>(calibration, "cmdAutoNull").click();
+        shownOffset = test::Find<QLineEdit>(calibration, "txtGX").text();
+        test::Find<QPushButton>(calibration, "cmdClose").click();
+        EXPECT_FALSE(calibration.isVisible());
+    });
+    window->MnuCal->trigger();
+    ASSERT_EQ(t.toolkit.ModalShows(), 1);
+    EXPECT_EQ(shownOffset, "-3");  // -240 counts of 0.012499053 deg/sec, rounded to three decimals
+
+    ReadAfterAWhile();
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(Gyro(axis), 0.0, 0.05) << axis;
+    EXPECT_TRUE(t.toolkit.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAdapters, CalibrationEndToEnd,
+                         ::testing::Values(InterfaceParallel, InterfaceUsb),
+                         [](const auto& p) { return p.param == InterfaceParallel ? "Parallel" : "Usb"; });
+
+}  // namespace
+}  // namespace kyrin
