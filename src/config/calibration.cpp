@@ -6,18 +6,10 @@
 
 #include "base/conversions.h"
 #include "base/number_format.h"
+#include "config/operational_control.h"
 
 namespace kyrin {
 namespace {
-
-// Number entry that reads back what this window writes: the boxes show the locale's separator,
-// so it counts as the decimal point beside the period.
-std::optional<double> EntryNumber(std::string_view text, char decimalSeparator) {
-    if (!IsNumber(text, decimalSeparator)) return std::nullopt;
-    std::string s(text);
-    std::replace(s.begin(), s.end(), decimalSeparator, '.');
-    return LeadingNumber(s);
-}
 
 bool UsableScale(float scale) {
     return std::isfinite(scale) && scale > 0.0f;
@@ -42,7 +34,8 @@ ManualUpdate PlanManualUpdate(const CalibrationRow& row, const RegisterEntry& en
                               char decimalSeparator) {
     ManualUpdate plan{};
     double number = 0.0;
-    if (const std::optional<double> entered = EntryNumber(text, decimalSeparator)) {
+    // The boxes show the locale's separator, so number entry takes it beside the period.
+    if (const std::optional<double> entered = EntryValue(text, decimalSeparator)) {
         number = *entered;
     } else {
         plan.corrected = "0";
@@ -99,8 +92,7 @@ std::array<CalibrationReading, 12> ReadCalibrationRegisters(const RegisterUpdate
 }
 
 void RunCalibrationCommand(const RegisterUpdate& update, CalibrationCommand command) {
-    update.registers.WriteRegister(COMMAND, command.word);
-    update.delay.DelayMs(command.waitMs);
+    update.WriteAndWait(COMMAND, command.word, command.waitMs);
 }
 
 std::string CountdownCaption(int step) {

@@ -56,8 +56,7 @@ class CalibrationWindow : public QDialog {
     QWidget* owner_;
     bool counting_ = false;
 
-  public:
-    // Controls, named as in the window design (objectName is the same).
+    // Controls, named as in the window design (objectName is the same; tests find them by it).
     QPushButton* cmdFactoryCal = nullptr;
     QPushButton* cmdPreciAutoNull = nullptr;
     QPushButton* cmdAutoNull = nullptr;

@@ -1,6 +1,7 @@
 // Configuration > Calibration from the main window, end to end on the simulated sensor.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,17 +27,17 @@ class CalibrationEndToEnd : public ::testing::TestWithParam<int16_t> {
         window = std::make_unique<MainWindow>(t.env, std::filesystem::path(::testing::TempDir()) / "cal.cfg");
         RegisterToolWindows(*window, t.env);
         window->Form_Load();
-        window->ckLoop->setChecked(false);  // each "Read" is then one pass
+        test::Find<QCheckBox>(*window, "ckLoop").setChecked(false);  // each "Read" is then one pass
     }
 
     // The sensor makes samples as time passes; over the card no wait moves the virtual clock, so
     // the operator's pace does.
     void ReadAfterAWhile() {
         t.clock.Advance(1.0);
-        window->cmdReadData->click();
+        test::Find<QPushButton>(*window, "cmdReadData").click();
     }
     double Gyro(int axis) const {
-        return window->txtReadReg[static_cast<size_t>(XGYRO_OUT + axis)]->text().toDouble();
+        return test::Find<QLabel>(*window, "txtReadReg", XGYRO_OUT + axis).text().toDouble();
     }
 
     test::SimulatedEnvironment simulated;
@@ -58,7 +59,7 @@ TEST_P(CalibrationEndToEnd, AutoNullBringsTheGyroscopeReadoutsToZero) {
         test::Find<QPushButton>(calibration, "cmdClose").click();
         EXPECT_FALSE(calibration.isVisible());
     });
-    window->MnuCal->trigger();
+    test::Find<QAction>(*window, "MnuCal").trigger();
     ASSERT_EQ(t.toolkit.ModalShows(), 1);
     EXPECT_EQ(shownOffset, "-3");  // -240 counts of 0.012499053 deg/sec, rounded to three decimals
 

@@ -116,8 +116,8 @@ TEST_F(CalibrationWindowTest, LoadShowsWhatTheSensorHolds) {
     EXPECT_EQ(Label("lblSX").text(), "0x0800");
     EXPECT_EQ(t.toolkit.Passes(), 1);
     EXPECT_TRUE(t.toolkit.Texts().empty());
-    EXPECT_FALSE(window.LbLInProgress->isVisibleTo(&window));
-    EXPECT_EQ(window.LbLInProgress->text(), "  In Progress");
+    EXPECT_FALSE(Label("LbLInProgress").isVisibleTo(&window));
+    EXPECT_EQ(Label("LbLInProgress").text(), "  In Progress");
 
     // Every control a person can use has a name of its own in the window.
     std::set<QString> names;
@@ -247,8 +247,8 @@ TEST_F(CalibrationWindowTest, PrecisionAutoNullCountsDownWithTheWindowDisabled) 
         for (QWidget* w : window.findChildren<QWidget*>())
             if ((qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w)) && w->isEnabled())
                 anyEnabled = true;
-        passes.push_back({Now() - start, window.LbLInProgress->text().toStdString(),
-                          window.LbLInProgress->isVisibleTo(&window), anyEnabled});
+        passes.push_back({Now() - start, Label("LbLInProgress").text().toStdString(),
+                          Label("LbLInProgress").isVisibleTo(&window), anyEnabled});
     });
     t.toolkit.OnDoEvents(10, [&] { window.close(); });  // the close box does nothing meanwhile
     Button("cmdPreciAutoNull").click();
@@ -276,7 +276,7 @@ TEST_F(CalibrationWindowTest, PrecisionAutoNullCountsDownWithTheWindowDisabled) 
     }
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isEnabled());
-    for (QLineEdit* box : window.txtCal) EXPECT_TRUE(box->isEnabled());
+    for (const CalibrationRow& row : CalibrationRows) EXPECT_TRUE(Box(row.box).isEnabled());
     EXPECT_EQ(Box("txtGX").text(), "-0.6");
     EXPECT_EQ(Box("txtGY").text(), "0.4");
     EXPECT_FALSE(window.Counting());
@@ -287,14 +287,17 @@ TEST(CalibrationWindowNoAdapter, ShowsZeroEverywhereAndSendsNothing) {
     t.ctx.AppSettings.Interface = 0;
     CalibrationWindow window(t.env, &t.owner);
     window.Form_Load();
-    for (size_t i = 0; i < CalibrationRows.size(); ++i) {
-        EXPECT_EQ(window.txtCal[i]->text(), "0");
-        EXPECT_EQ(window.lblCal[i]->text(), "0x0000");
+    const auto text = [&](std::string_view name) {
+        return test::Find<QWidget>(window, QString::fromUtf8(name.data())).property("text").toString();
+    };
+    for (const CalibrationRow& row : CalibrationRows) {
+        EXPECT_EQ(text(row.box), "0");
+        EXPECT_EQ(text(row.contents), "0x0000");
     }
-    window.txtCal[0]->setText("5");
-    window.cmdCal[0]->click();
-    EXPECT_EQ(window.txtCal[0]->text(), "0");
-    window.cmdAutoNull->click();
+    test::Find<QLineEdit>(window, "txtGX").setText("5");
+    test::Find<QPushButton>(window, "cmdCal_GX").click();
+    EXPECT_EQ(text("txtGX"), "0");
+    test::Find<QPushButton>(window, "cmdAutoNull").click();
     EXPECT_TRUE(t.toolkit.Texts().empty());
 }
 
