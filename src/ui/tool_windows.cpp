@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ui/config/calibration_window.h"
+#include "ui/config/register_window.h"
 
 namespace kyrin {
 
@@ -11,6 +12,9 @@ namespace {
 // A new tool window adds its entry here (and its header above); nothing else needs to know it.
 constexpr std::array Entries = {
     FreshToolWindow<CalibrationWindow>(ToolWindow::Calibration, "fmCalibration"),
+    // Kept hidden between openings: its own opening finds it again.
+    ToolWindowEntry{ToolWindow::Registers, "frmManualReg", &RegisterWindow::Open,
+                    &BuildLoadedToolWindow<RegisterWindow>},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -96,6 +97,14 @@ QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& acce
 QLineEdit* MakeReadOnlyBox(QWidget* parent, const QString& name, const QString& accessibleName) {
     QLineEdit* box = MakeTextBox(parent, name, accessibleName);
     box->setReadOnly(true);
+    return box;
+}
+
+QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const QString& name, const QString& accessibleName) {
+    auto* box = new QPlainTextEdit(parent);
+    NameControl(*box, name, accessibleName);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return box;
 }
 

@@ -10,6 +10,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -40,6 +41,9 @@ QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& acce
 
 /// A read-only text box.
 QLineEdit* MakeReadOnlyBox(QWidget* parent, const QString& name, const QString& accessibleName);
+
+/// A multi-line text box with a vertical scroll bar as needed and no line wrapping.
+QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const QString& name, const QString& accessibleName);
 
 /// A command button that Enter in a text box does not press.
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,

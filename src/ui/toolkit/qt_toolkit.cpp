@@ -4,8 +4,14 @@
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -26,7 +32,78 @@ class HideWatcher final : public QObject {
     QEventLoop& loop_;
 };
 
+// The window as an image at twice its size, so the page shows it sharper than the screen.
+QImage WindowImage(QWidget& window) {
+    constexpr int ratio = 2;
+    QImage image(window.size() * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    window.render(&image);
+    return image;
+}
+
+// Draws the image at the page's top-left corner, as large as the page allows.
+void DrawOnPage(QPainter& painter, const QImage& image) {
+    const QRect page = painter.viewport();
+    const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), image);
+}
+
+std::string PrintOn(QWidget& window, const QPrinterInfo& info) {
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(window.windowTitle());
+    QPainter painter;
+    if (!painter.begin(&printer)) return "the printer could not be started";
+    DrawOnPage(painter, WindowImage(window));
+    if (!painter.end() || printer.printerState() == QPrinter::Error) return "the print job failed";
+    return {};
+}
+
+std::string SuggestedPdfName(const QWidget& window) {
+    const QString stem = window.windowTitle().isEmpty() ? window.objectName() : window.windowTitle();
+    return (stem.isEmpty() ? QStringLiteral("window") : stem).toStdString() + ".pdf";
+}
+
 }  // namespace
+
+std::string SaveWindowAsPdf(QWidget& window, const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return file.errorString().toStdString();
+    const QImage image = WindowImage(window);
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(window.windowTitle());
+        pdf.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        QPainter painter;
+        if (!painter.begin(&pdf)) return "the PDF could not be started";
+        DrawOnPage(painter, image);
+        painter.end();
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) return file.errorString().toStdString();
+    return {};
+}
+
+bool PrintWindowImage(QWidget& window, Toolkit& toolkit, const QPrinterInfo& printer) {
+    if (!printer.isNull()) {
+        const std::string failed = PrintOn(window, printer);
+        if (failed.empty()) return true;
+        toolkit.MessageBox(
+            "The window could not be printed on " + printer.printerName().toStdString() + ": " + failed + ".",
+            std::nullopt, MessageIcon::Exclamation);
+        return false;
+    }
+    if (!toolkit.AskYesNo(NoPrinterQuestion)) return false;
+    const std::string path = toolkit.AskSaveFileName(&window, "Save Window Image as PDF",
+                                                     SuggestedPdfName(window), "PDF files (*.pdf)");
+    if (path.empty()) return false;
+    const std::string failed = SaveWindowAsPdf(window, path);
+    if (failed.empty()) return true;
+    toolkit.MessageBox("The image could not be saved as " + path + ": " + failed + ".", std::nullopt,
+                       MessageIcon::Exclamation);
+    return false;
+}
 
 QtToolkit::QtToolkit(std::string applicationTitle) : title_(std::move(applicationTitle)) {}
 
@@ -71,16 +148,27 @@ void QtToolkit::ShowModal(QDialog& window) {
 }
 
 bool QtToolkit::PrintWindow(QWidget& window) {
-    if (QPrinterInfo::defaultPrinter().isNull()) return false;
-    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    const QRect page = painter.viewport();
-    const QSize size = window.size().scaled(page.size(), Qt::KeepAspectRatio);
-    const double scale = window.width() > 0 ? double(size.width()) / window.width() : 1.0;
-    painter.scale(scale, scale);
-    window.render(&painter);
-    return painter.end();
+    return PrintWindowImage(window, *this, QPrinterInfo::defaultPrinter());
+}
+
+bool QtToolkit::AskYesNo(const std::string& text) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QString::fromStdString(title_));
+    box.setText(QString::fromStdString(text));
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::string QtToolkit::AskSaveFileName(QWidget* parent, const std::string& caption,
+                                       const std::string& suggestedName, const std::string& filter) {
+    QFileDialog dialog(parent, QString::fromStdString(caption), QString(), QString::fromStdString(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(QString::fromStdString(suggestedName));
+    dialog.setDefaultSuffix(QFileInfo(QString::fromStdString(suggestedName)).suffix());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
 }
 
 }  // namespace kyrin

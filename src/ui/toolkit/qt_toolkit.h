@@ -4,6 +4,8 @@
 
 #include "ui/toolkit/toolkit.h"
 
+class QPrinterInfo;
+
 namespace kyrin {
 
 /// The toolkit services on Qt Widgets.
@@ -23,12 +25,28 @@ class QtToolkit final : public Toolkit {
     /// QDialog::exec this may be entered again for a window whose earlier showing is still on
     /// the stack (a loop running in a hidden window's handler).
     void ShowModal(QDialog& window) override;
-    /// Renders `window`, scaled to the page, on the default printer.
+    /// PrintWindowImage on the default printer.
     bool PrintWindow(QWidget& window) override;
+    bool AskYesNo(const std::string& text) override;
+    std::string AskSaveFileName(QWidget* parent, const std::string& caption, const std::string& suggestedName,
+                                const std::string& filter) override;
 
   private:
     std::string title_;
     bool busy_ = false;
 };
+
+/// The question PrintWindow asks when no printer is set up.
+inline constexpr const char* NoPrinterQuestion =
+    "No printer is set up. Save an image of the window as a PDF file instead?";
+
+/// Prints an image of `window`, scaled to the page, on `printer` when it is set up. Otherwise asks
+/// through `toolkit` and, on Yes, saves the image as a PDF file named through its save dialog.
+/// A failure is a message of `toolkit` that says why. False when nothing was printed or saved.
+bool PrintWindowImage(QWidget& window, Toolkit& toolkit, const QPrinterInfo& printer);
+
+/// Writes an image of `window` as a one-page PDF file at `path`; the reason when it failed,
+/// empty when the file was written.
+std::string SaveWindowAsPdf(QWidget& window, const std::string& path);
 
 }  // namespace kyrin

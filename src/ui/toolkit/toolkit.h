@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/busy_pointer.h"
 #include "platform/message_box.h"
 
@@ -16,8 +18,19 @@ class Toolkit : public MessageBoxService, public BusyPointer {
     virtual void DoEvents() = 0;
     /// Shows `window` modally; returns once it has been hidden or closed.
     virtual void ShowModal(QDialog& window) = 0;
-    /// Prints an image of `window` on the default printer; false when nothing was printed.
+    /// Prints an image of `window` on the default printer. With no printer set up it says so and
+    /// offers to save the image as a PDF file instead; a print that fails says why. False when
+    /// nothing was printed or saved.
     virtual bool PrintWindow(QWidget& window) = 0;
+    /// A modal question with Yes and No buttons; true for Yes. Without a person to ask: No.
+    virtual bool AskYesNo(const std::string& /*text*/) { return false; }
+    /// The save-file dialog over `parent`: the chosen path, or empty when cancelled. `suggestedName`
+    /// is the file name offered first; its suffix is added to a name typed without one. Without a
+    /// person to ask: cancelled.
+    virtual std::string AskSaveFileName(QWidget* /*parent*/, const std::string& /*caption*/,
+                                        const std::string& /*suggestedName*/, const std::string& /*filter*/) {
+        return {};
+    }
 };
 
 }  // namespace kyrin

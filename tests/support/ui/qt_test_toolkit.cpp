@@ -40,9 +40,20 @@ void TestToolkit::ShowModal(QDialog& window) {
     if (guard && guard->isVisible()) guard->hide();
 }
 
-bool TestToolkit::PrintWindow(QWidget&) {
-    ++printRequests_;
+bool TestToolkit::PrintWindow(QWidget& window) {
+    printed_.push_back(window.objectName().toStdString());
     return false;
+}
+
+bool TestToolkit::AskYesNo(const std::string& text) {
+    questions_.push_back(text);
+    return answerYes_;
+}
+
+std::string TestToolkit::AskSaveFileName(QWidget* parent, const std::string& caption,
+                                         const std::string& suggestedName, const std::string& filter) {
+    saveDialogs_.push_back({parent, caption, suggestedName, filter});
+    return savePath_;
 }
 
 void TestToolkit::OnDoEvents(int pass, std::function<void()> action) {

@@ -29,8 +29,13 @@ class TestToolkit final : public Toolkit {
     /// Shows `window`, runs the scripted modal action (default: none), then hides the window
     /// if it is still visible and returns.
     void ShowModal(QDialog& window) override;
-    /// Records the window and reports that nothing was printed.
+    /// Records the window's object name and reports that nothing was printed.
     bool PrintWindow(QWidget& window) override;
+    /// Records the question and gives the scripted answer (default: No).
+    bool AskYesNo(const std::string& text) override;
+    /// Records the dialog and gives the scripted path (default: empty, as if cancelled).
+    std::string AskSaveFileName(QWidget* parent, const std::string& caption, const std::string& suggestedName,
+                                const std::string& filter) override;
 
     /// `pass` is 1-based, counted since construction or ResetPasses().
     void OnDoEvents(int pass, std::function<void()> action);
@@ -39,6 +44,8 @@ class TestToolkit final : public Toolkit {
     /// Runs at every message, after it is recorded (e.g. to change state as a user would).
     void OnMessage(std::function<void(const std::string& text)> action);
     void ResetPasses();
+    void AnswerQuestions(bool yes) { answerYes_ = yes; }
+    void AnswerSaveDialog(std::string path) { savePath_ = std::move(path); }
 
     int Passes() const { return passes_; }
     std::vector<std::string> Texts() const;
@@ -48,7 +55,15 @@ class TestToolkit final : public Toolkit {
     /// Every SetBusy call in order.
     const std::vector<bool>& BusyChanges() const { return busyChanges_; }
     int ModalShows() const { return modalShows_; }
-    int PrintRequests() const { return printRequests_; }
+    int PrintRequests() const { return static_cast<int>(printed_.size()); }
+    /// Object names of the windows PrintWindow was asked to print, in order.
+    const std::vector<std::string>& Printed() const { return printed_; }
+    const std::vector<std::string>& Questions() const { return questions_; }
+    struct SaveDialog {
+        QWidget* parent;
+        std::string caption, suggestedName, filter;
+    };
+    const std::vector<SaveDialog>& SaveDialogs() const { return saveDialogs_; }
 
   private:
     std::vector<Shown> shown_;
@@ -60,7 +75,11 @@ class TestToolkit final : public Toolkit {
     bool busy_ = false;
     std::vector<bool> busyChanges_;
     int modalShows_ = 0;
-    int printRequests_ = 0;
+    std::vector<std::string> printed_;
+    std::vector<std::string> questions_;
+    bool answerYes_ = false;
+    std::vector<SaveDialog> saveDialogs_;
+    std::string savePath_;
 };
 
 }  // namespace kyrin::test
