@@ -65,7 +65,7 @@ RegisterWindow::RegisterWindow(AppEnvironment& env, QWidget* owner)
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 
     auto* frames = new QHBoxLayout;
-    frames->addWidget(BuildReadWriteFrame(), 0, Qt::AlignTop);
+    frames->addWidget(BuildReadWriteFrame());
     frames->addWidget(BuildListingFrame());
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdUpdateFlash);
@@ -82,6 +82,9 @@ QGroupBox* RegisterWindow::BuildReadWriteFrame() {
     auto* grid = new QGridLayout(frame);
     cmboRegister = MakeComboBox(frame, "cmboRegister", "Register");
     cmboRegister->setMinimumContentsLength(12);
+    // A list of a screen's height is hard to pick from: a scrolled list of sixteen instead.
+    cmboRegister->setMaxVisibleItems(16);
+    cmboRegister->setStyleSheet("combobox-popup: 0;");
     grid->addWidget(cmboRegister, 0, 0, 1, 2);
 
     struct Field {
@@ -113,6 +116,7 @@ QGroupBox* RegisterWindow::BuildReadWriteFrame() {
     grid->addWidget(txtHex, row, 1);
     grid->addWidget(cmdWrite, row + 1, 0);
     grid->addWidget(txtDataWrite, row + 1, 1);
+    grid->setRowStretch(row + 2, 1);
     BoldCaption(*frame);
     SetBold(*txtHex, true);
     SetBold(*txtDataWrite, true);
@@ -135,7 +139,7 @@ QGroupBox* RegisterWindow::BuildListingFrame() {
     const QFontMetricsF metrics(fixed);
     Text1->setTabStopDistance(ListingTabCharacters * metrics.horizontalAdvance(' '));
     // Wide enough for a line of the listing, tall enough for about twenty.
-    Text1->setFixedSize(static_cast<int>(metrics.horizontalAdvance(' ') * 58),
+    Text1->setFixedSize(static_cast<int>(metrics.horizontalAdvance(' ') * 64),
                         static_cast<int>(metrics.lineSpacing() * 20));
     cmdReadUserReg = MakeButton(frame, "cmdReadUserReg", "Read", "Read User Registers");
     cmdPrint = MakeButton(frame, "cmdPrint", "Print");
