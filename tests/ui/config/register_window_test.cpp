@@ -266,13 +266,14 @@ TEST_F(RegisterWindowOpeningTest, TheCloseBoxDiscardsAndTheNextOpeningLoadsAfres
 TEST_F(RegisterWindowOpeningTest, TheRegistersMenuItemOpensItModally) {
     MainWindow main(t.env, std::filesystem::path(::testing::TempDir()) / "registers.cfg");
     RegisterToolWindows(main, t.env);
-    ASSERT_TRUE(main.mnuRegisters->isEnabled());
+    QAction& item = Find<QAction>(main, "mnuRegisters");
+    ASSERT_TRUE(item.isEnabled());
     QWidget* owner = nullptr;
     t.toolkit.OnShowModal([&](QDialog& shown) {
         owner = shown.parentWidget();
         seen = shown.objectName().toStdString();
     });
-    main.mnuRegisters->trigger();
+    item.trigger();
     EXPECT_EQ(seen, "frmManualReg");
     EXPECT_EQ(owner, &main);
     EXPECT_EQ(t.toolkit.ModalShows(), 1);
