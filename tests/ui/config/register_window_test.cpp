@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -121,6 +122,27 @@ TEST_F(RegisterWindowTest, LoadListsEveryLabelSelectsNoneAndListsAsTheCommandLin
     EXPECT_EQ(S(Listing(w)), ListingNow());
     EXPECT_TRUE(Listing(w).contains("\nreserved      \t0x004C\t0x0000\t   0.0\n"));
     EXPECT_TRUE(Listing(w).contains("\nSMPL_PRD      \t0x0036\t0x0001\t   1.0\n"));
+}
+
+TEST_F(RegisterWindowTest, AssistiveToolsReadTheListTheListingAndTheReadOnlyBoxes) {
+    RegisterWindow& w = Loaded();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&List());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::ComboBox);
+    EXPECT_EQ(list->text(QAccessible::Name), "Register");
+
+    auto& listing = Find<QPlainTextEdit>(w, "Text1");
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(&listing);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->textInterface(), nullptr);
+    EXPECT_EQ(box->textInterface()->text(0, box->textInterface()->characterCount()), listing.toPlainText());
+    EXPECT_TRUE(box->state().readOnly);
+
+    List().setCurrentIndex(PROD_ID);
+    QAccessibleInterface* word = QAccessible::queryAccessibleInterface(&Find<QLineEdit>(w, "txtHex"));
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->text(QAccessible::Value), "0x69F5");
+    EXPECT_TRUE(word->state().readOnly);
 }
 
 TEST_F(RegisterWindowTest, SelectingARowShowsItsFieldsButtonsAndRead) {
