@@ -160,13 +160,15 @@ AlarmWords AlarmUpdates::ReadWords() const {
     return words;
 }
 
-std::array<std::string, 2> AlarmUpdates::WriteSourcesAndLevels(const std::array<AlarmLevelRequest, 2>& alarms,
-                                                               char decimalSeparator) const {
-    const int32_t word = WithAlarmSources(update_.Read(ALM_CTRL), alarms[0].source, alarms[1].source);
+void AlarmUpdates::WriteSources(std::optional<int> source1, std::optional<int> source2) const {
+    const int32_t word = WithAlarmSources(update_.Read(ALM_CTRL), source1, source2);
     shadows_.AlmCtrlShadow = word;
     update_.registers.WriteRegister(ALM_CTRL, word);
     update_.delay.DelayMs(SourceWaitMs);
+}
 
+std::array<std::string, 2> AlarmUpdates::ChangeAlarmLeveltoBitsWrite(
+    const std::array<AlarmLevelRequest, 2>& alarms, char decimalSeparator) const {
     std::array<AlarmLevelEntry, 2> entries;
     for (size_t i = 0; i < 2; ++i)
         entries[i] = AlarmLevelToCount(table_, alarms[i].source, alarms[i].levelText, decimalSeparator);

@@ -154,10 +154,13 @@ class AlarmUpdates {
 
     /// Reads ALM_MAG1, ALM_MAG2, ALM_SMPL1, ALM_SMPL2 and ALM_CTRL, in this order.
     AlarmWords ReadWords() const;
-    /// Both sources into ALM_CTRL (read, change bits 8..15, write), 150 ms, then both levels:
-    /// ALM_MAG1, then ALM_MAG2. Returns what the level boxes show after the clamps.
-    std::array<std::string, 2> WriteSourcesAndLevels(const std::array<AlarmLevelRequest, 2>& alarms,
-                                                     char decimalSeparator) const;
+    /// The source and level update's first half: both sources into ALM_CTRL (read, change bits
+    /// 8..15, write), then the 150 ms the sensor needs before the levels.
+    void WriteSources(std::optional<int> source1, std::optional<int> source2) const;
+    /// Both levels, each converted with its source: ALM_MAG1, then ALM_MAG2. Returns what the
+    /// level boxes show after the replacements and clamps.
+    std::array<std::string, 2> ChangeAlarmLeveltoBitsWrite(const std::array<AlarmLevelRequest, 2>& alarms,
+                                                           char decimalSeparator) const;
     /// The average into ALM_SMPL1 or ALM_SMPL2, then the rate-of-change bit into ALM_CTRL.
     void WriteAverageAndRate(int alarm, int32_t average, bool rateEnabled) const;
     /// Bits 0..2 of ALM_CTRL; no wait and no read-back.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ui/config/alarms_window.h"
 #include "ui/config/calibration_window.h"
 #include "ui/config/register_window.h"
 
@@ -12,6 +13,7 @@ namespace {
 // A new tool window adds its entry here (and its header above); nothing else needs to know it.
 constexpr std::array Entries = {
     FreshToolWindow<CalibrationWindow>(ToolWindow::Calibration, "fmCalibration"),
+    FreshToolWindow<AlarmsWindow>(ToolWindow::Alarms, "frmAlarms"),
     // Kept hidden between openings: its own opening finds it again.
     ToolWindowEntry{ToolWindow::Registers, "frmManualReg", &RegisterWindow::Open,
                     &BuildLoadedToolWindow<RegisterWindow>},
