@@ -6,20 +6,13 @@
 
 #include "base/conversions.h"
 #include "base/number_format.h"
+#include "config/operational_control.h"
 
 namespace kyrin {
 
 namespace {
 
 constexpr std::string_view LevelPattern = "#0.000";
-
-// A typed number that has passed IsNumber: the locale's separator is read as the decimal point
-// (a period is read as one too, as everywhere in number entry).
-double EntryNumber(std::string_view text, char decimalSeparator) {
-    std::string normal(text);
-    std::replace(normal.begin(), normal.end(), decimalSeparator, '.');
-    return LeadingNumber(normal);
-}
 
 // A clamping limit as plain text: the shortest text that reads back as the limit (-600, 7.49385).
 std::string PlainText(double value) {
@@ -65,7 +58,7 @@ int32_t WithAlarmIndicator(int32_t almCtrl, bool lineOne, bool high, bool enable
            (high ? AlarmIndicatorHigh : 0) + (enabled ? AlarmIndicatorEnabled : 0);
 }
 
-CountRange AlarmCountRange(const RegisterEntry& row) {
+AlarmLevelCounts AlarmFieldCounts(const RegisterEntry& row) {
     // The read takes the 14-bit field and then reads it at the row's width: a signed row of at
     // most 14 bits sign-extends; anything wider sees the field as a plain count.
     const int bits = std::min<int>(row.ReadLen, 14);
@@ -89,8 +82,10 @@ AlarmLevelEntry AlarmLevelToCount(const RegisterTable& table, std::optional<int>
     const AlarmSource& source = AlarmConversionSource(entry);
     const RegisterEntry& row = *table.Row(source.row);
 
-    AlarmLevelEntry out{IsNumber(text, decimalSeparator) ? std::string(text) : std::string("0"), 0};
-    double level = EntryNumber(out.text, decimalSeparator);
+    // The level box shows the locale's separator, so number entry takes it beside the period.
+    const std::optional<double> entered = EntryValue(text, decimalSeparator);
+    AlarmLevelEntry out{entered ? std::string(text) : std::string("0"), 0};
+    double level = entered.value_or(0.0);
     if (level < source.lowest || level > source.highest) {
         level = std::clamp(level, source.lowest, source.highest);
         out.text = PlainText(level);
@@ -104,7 +99,7 @@ AlarmLevelEntry AlarmLevelToCount(const RegisterTable& table, std::optional<int>
     if (std::isnan(count)) count = 0.0;
     // Held inside what the field can hold for this source: beyond it the word would wrap and the
     // sensor would compare against a level of the other sign.
-    const CountRange range = AlarmCountRange(row);
+    const AlarmLevelCounts range = AlarmFieldCounts(row);
     const double held =
         std::clamp(count, static_cast<double>(range.lowest), static_cast<double>(range.highest));
     out.count = static_cast<int32_t>(held);
@@ -118,8 +113,9 @@ int32_t AlarmMagWord(int32_t count, bool greater) {
 }
 
 AlarmAverageEntry AlarmAverage(std::string_view text, char decimalSeparator) {
-    AlarmAverageEntry out{IsNumber(text, decimalSeparator) ? std::string(text) : std::string("0"), 0};
-    double average = EntryNumber(out.text, decimalSeparator);
+    const std::optional<double> entered = EntryValue(text, decimalSeparator);
+    AlarmAverageEntry out{entered ? std::string(text) : std::string("0"), 0};
+    double average = entered.value_or(0.0);
     if (average < 0) {
         out.text = "0";
         average = 0;
@@ -163,8 +159,7 @@ AlarmWords AlarmUpdates::ReadWords() const {
 void AlarmUpdates::WriteSources(std::optional<int> source1, std::optional<int> source2) const {
     const int32_t word = WithAlarmSources(update_.Read(ALM_CTRL), source1, source2);
     shadows_.AlmCtrlShadow = word;
-    update_.registers.WriteRegister(ALM_CTRL, word);
-    update_.delay.DelayMs(SourceWaitMs);
+    update_.WriteAndWait(ALM_CTRL, word, SourceWaitMs);
 }
 
 std::array<std::string, 2> AlarmUpdates::ChangeAlarmLeveltoBitsWrite(
@@ -172,20 +167,20 @@ std::array<std::string, 2> AlarmUpdates::ChangeAlarmLeveltoBitsWrite(
     std::array<AlarmLevelEntry, 2> entries;
     for (size_t i = 0; i < 2; ++i)
         entries[i] = AlarmLevelToCount(table_, alarms[i].source, alarms[i].levelText, decimalSeparator);
-    update_.registers.WriteRegister(ALM_MAG1, AlarmMagWord(entries[0].count, alarms[0].greater));
-    update_.registers.WriteRegister(ALM_MAG2, AlarmMagWord(entries[1].count, alarms[1].greater));
+    update_.WriteAndWait(ALM_MAG1, AlarmMagWord(entries[0].count, alarms[0].greater), 0);
+    update_.WriteAndWait(ALM_MAG2, AlarmMagWord(entries[1].count, alarms[1].greater), 0);
     return {entries[0].text, entries[1].text};
 }
 
 void AlarmUpdates::WriteAverageAndRate(int alarm, int32_t average, bool rateEnabled) const {
-    update_.registers.WriteRegister(alarm == 0 ? ALM_SMPL1 : ALM_SMPL2, average);
-    update_.registers.WriteRegister(ALM_CTRL, WithAlarmRate(update_.Read(ALM_CTRL), alarm, rateEnabled));
+    update_.WriteAndWait(alarm == 0 ? ALM_SMPL1 : ALM_SMPL2, average, 0);
+    update_.WriteAndWait(ALM_CTRL, WithAlarmRate(update_.Read(ALM_CTRL), alarm, rateEnabled), 0);
 }
 
 void AlarmUpdates::WriteIndicator(bool lineOne, bool high, bool enabled) const {
     const int32_t word = WithAlarmIndicator(update_.Read(ALM_CTRL), lineOne, high, enabled);
     shadows_.AlmCtrlShadow = word;
-    update_.registers.WriteRegister(ALM_CTRL, word);
+    update_.WriteAndWait(ALM_CTRL, word, 0);
 }
 
 }  // namespace kyrin

@@ -78,11 +78,11 @@ int32_t WithAlarmIndicator(int32_t almCtrl, bool lineOne, bool high, bool enable
 
 /// The counts a level of this conversion row can take and read back as itself: the 14-bit field,
 /// narrowed to the row's own width and sign.
-struct CountRange {
+struct AlarmLevelCounts {
     int32_t lowest;
     int32_t highest;
 };
-CountRange AlarmCountRange(const RegisterEntry& row);
+AlarmLevelCounts AlarmFieldCounts(const RegisterEntry& row);
 
 /// What one alarm's level shows, from its ALM_MAG word (ChangeAlarmBitstoLevel).
 struct AlarmLevelShown {

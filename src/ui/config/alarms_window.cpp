@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "config/operational_control.h"
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 
@@ -275,7 +276,7 @@ void AlarmsWindow::cmdAdio_Click() {
 }
 
 void AlarmsWindow::cmdFlash_Click() {
-    env_.ctx.Registers.SaveToFlash(200);
+    env_.ctx.Registers.SaveToFlash(FlashWaitMs);
 }
 
 void AlarmsWindow::cmdClose_Click() {
