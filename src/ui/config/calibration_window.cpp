@@ -25,9 +25,13 @@ QLabel* BoldLabel(QWidget* parent, const QString& name, const QString& text) {
     return label;
 }
 
-void Fill(QLabel& label, const QColor& colour) {
+// A filled value box whose text stays readable while the window is disabled (during the
+// precision auto null countdown), rather than fading into its fill.
+void Fill(QLabel& label, const QColor& colour, const QColor& disabledText) {
     QPalette palette = label.palette();
     palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Disabled, QPalette::Window, colour);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
     label.setPalette(palette);
 }
 
@@ -73,7 +77,7 @@ CalibrationWindow::CalibrationWindow(AppEnvironment& env, QWidget* owner)
             QFont bold = LbLInProgress->font();
             bold.setBold(true);
             LbLInProgress->setFont(bold);
-            Fill(*LbLInProgress, QColor(0, 255, 0));
+            Fill(*LbLInProgress, QColor(0, 255, 0), Qt::black);
             LbLInProgress->setMinimumWidth(130);
             // Hidden, it keeps its place, so showing it moves nothing.
             QSizePolicy policy = LbLInProgress->sizePolicy();
@@ -109,7 +113,7 @@ CalibrationWindow::CalibrationWindow(AppEnvironment& env, QWidget* owner)
         cmdCal[i] = MakeButton(this, View(row.update), "Update", "Update " + rowName);
         lblCal[i] =
             MakeValueLabel(this, View(row.contents), {}, Qt::AlignCenter, rowName + " Register Contents");
-        Fill(*lblCal[i], QColor(192, 192, 192));
+        Fill(*lblCal[i], QColor(192, 192, 192), QColor(64, 64, 64));
         lblCal[i]->setMinimumWidth(90);
         connect(cmdCal[i], &QPushButton::clicked, this, [this, i] { cmdCal_Click(i); });
 
