@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -247,8 +248,12 @@ TEST_F(CalibrationWindowTest, PrecisionAutoNullCountsDownWithTheWindowDisabled) 
         for (QWidget* w : window.findChildren<QWidget*>())
             if ((qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w)) && w->isEnabled())
                 anyEnabled = true;
-        passes.push_back({Now() - start, Label("LbLInProgress").text().toStdString(),
-                          Label("LbLInProgress").isVisibleTo(&window), anyEnabled});
+        QLabel& progress = Label("LbLInProgress");
+        // Assistive tools read the caption as it counts.
+        const QString spoken = QAccessible::queryAccessibleInterface(&progress)->text(QAccessible::Value);
+        EXPECT_EQ(spoken, progress.text());
+        passes.push_back(
+            {Now() - start, progress.text().toStdString(), progress.isVisibleTo(&window), anyEnabled});
     });
     t.toolkit.OnDoEvents(10, [&] { window.close(); });  // the close box does nothing meanwhile
     Button("cmdPreciAutoNull").click();
