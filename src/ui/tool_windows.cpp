@@ -4,6 +4,7 @@
 
 #include "ui/config/alarms_window.h"
 #include "ui/config/calibration_window.h"
+#include "ui/config/operational_control_window.h"
 #include "ui/config/register_window.h"
 
 namespace kyrin {
@@ -13,6 +14,7 @@ namespace {
 // A new tool window adds its entry here (and its header above); nothing else needs to know it.
 constexpr std::array Entries = {
     FreshToolWindow<CalibrationWindow>(ToolWindow::Calibration, "fmCalibration"),
+    FreshToolWindow<OperationalControlWindow>(ToolWindow::Operation, "frmOperationalControl"),
     FreshToolWindow<AlarmsWindow>(ToolWindow::Alarms, "frmAlarms"),
     // Kept hidden between openings: its own opening finds it again.
     ToolWindowEntry{ToolWindow::Registers, "frmManualReg", &RegisterWindow::Open,

@@ -151,6 +151,14 @@ QLabel* MakeHeading(QWidget* parent, const QString& name, const QString& text) {
     return label;
 }
 
+QLabel* MakeSubheading(QWidget* parent, const QString& name, const QString& text) {
+    QLabel* label = MakeLabel(parent, name, text);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    return label;
+}
+
 QAction* MakeMenuItem(QMenu& menu, const QString& name, const QString& caption, bool checkable) {
     QAction* action = menu.addAction(caption);
     action->setObjectName(name);
