@@ -127,12 +127,12 @@ QWidget* AlarmsWindow::BuildAlarmSection(int alarm) {
 
     c.cmboAsource = MakeComboBox(box, n.source, section + " Source");
     c.txtLevel = MakeTextBox(box, n.level, section + " Trigger Level");
-    c.lblALM_MAG = MakeValueLabel(box, n.magLabel, "", Qt::AlignCenter, n.magRegister);
+    c.lblALM_MAG = MakeGreyValueLabel(box, n.magLabel, "", Qt::AlignCenter, n.magRegister);
     QWidget* polarity = OptionPair(box, section, c.opTrigPolGreater, n.greater, "Greater than",
                                    c.opTrigPolLess, n.less, "Less than");
     c.cmdWrite = MakeButton(box, n.write, "Update", "Update " + section + " Source and Level");
     c.txtAvg = MakeTextBox(box, n.average, section + " Average Number");
-    c.lblALM_SMPL = MakeValueLabel(box, n.smplLabel, "", Qt::AlignCenter, n.smplRegister);
+    c.lblALM_SMPL = MakeGreyValueLabel(box, n.smplLabel, "", Qt::AlignCenter, n.smplRegister);
     QWidget* rate = OptionPair(box, section + " Rate of change", c.opRateEnabled, n.rateEnabled, "Enabled",
                                c.opRateDisabled, n.rateDisabled, "Disabled");
     c.cmdWriteAlmSmpl = MakeButton(box, n.writeSmpl, "Update", "Update " + section + " Average");

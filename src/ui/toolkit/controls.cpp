@@ -3,12 +3,14 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,6 +77,15 @@ QLabel* MakeValueLabel(QWidget* parent, const QString& name, const QString& text
     label->setAutoFillBackground(true);
     if (!accessibleName.isEmpty()) label->setAccessibleName(accessibleName);
     ExposeShownText(*label);
+    return label;
+}
+
+QLabel* MakeGreyValueLabel(QWidget* parent, const QString& name, const QString& text, Qt::Alignment align,
+                           const QString& accessibleName) {
+    QLabel* label = MakeValueLabel(parent, name, text, align, accessibleName);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    label->setPalette(palette);
     return label;
 }
 

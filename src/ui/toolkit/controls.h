@@ -30,6 +30,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
 QLabel* MakeValueLabel(QWidget* parent, const QString& name, const QString& text, Qt::Alignment align,
                        const QString& accessibleName = {});
 
+/// A value label on the grey (192, 192, 192) of the register-word boxes.
+QLabel* MakeGreyValueLabel(QWidget* parent, const QString& name, const QString& text, Qt::Alignment align,
+                           const QString& accessibleName = {});
+
 /// A text box named after `caption` (the label is its buddy, so its mnemonic and screen readers
 /// lead to the box); `align` places the text.
 QLineEdit* MakeCaptionedBox(QWidget* parent, const QString& name, QLabel& caption,

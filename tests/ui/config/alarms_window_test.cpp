@@ -154,6 +154,7 @@ TEST_F(AlarmsWindowTest, OpensWithBothListsAndShowsWhatTheSensorHolds) {
     EXPECT_TRUE(Checked("opTrigPol1_Less"));
     EXPECT_EQ(Text("txtLevel1"), "74.938");  // a level stored by earlier versions reads as before
     EXPECT_EQ(Text("lblALM_MAG1"), "0x0170");
+    EXPECT_EQ(Get<QLabel>("lblALM_MAG1").palette().color(QPalette::Window), QColor(192, 192, 192));
     EXPECT_EQ(Text("txtAvg1"), "4");
     EXPECT_EQ(Text("lblALM_SMPL1"), "0x0004");
     EXPECT_TRUE(Checked("opRate1_Disabled"));
