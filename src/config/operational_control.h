@@ -63,8 +63,8 @@ int TapsFromWord(int32_t sensAvg);
 /// 64 becomes "64" and one below 1 becomes "1", and what remains is rounded to a whole number
 /// (a half to even).
 CheckedEntry CheckTapsEntry(std::string_view text, char decimalSeparator);
-/// The SENS_AVG word for a range code and a tap count: the exponent nearest log2(taps) (3 taps
-/// give 2, 6 give 3) plus the code times 256.
+/// The SENS_AVG word for a range code and a tap count as CheckTapsEntry leaves it (1 to 64): the
+/// exponent nearest log2(taps) (3 taps give 2, 6 give 3) plus the code times 256.
 int32_t SensAvgWord(int rangeCode, double taps);
 
 /// Writes the word for `rateSps` to SMPL_PRD, waits 10 ms and returns the word read back.
