@@ -64,7 +64,7 @@ QWidget* OperationalControlWindow::BuildSampleRate() {
     QLabel* sps = MakeLabel(section, "lblSPS", "SPS");
     sps->setBuddy(txtSampleRate);
     cmdWriteSmpl_prd = MakeButton(section, "cmdWriteSmpl_prd", "Update", "Update Sample Rate");
-    lblSmpl_Prd = MakeValueLabel(section, "lblSmpl_Prd", "", Qt::AlignCenter, "SMPL_PRD Contents");
+    lblSmpl_Prd = MakeGreyValueLabel(section, "lblSmpl_Prd", "", Qt::AlignCenter, "SMPL_PRD Contents");
     lblSmpl_Prd->setFixedWidth(ContentsWidth);
     connect(cmdWriteSmpl_prd, &QPushButton::clicked, this, [this] { cmdWriteSmpl_prd_Click(); });
     grid->addWidget(txtSampleRate, 1, 0);
@@ -100,7 +100,7 @@ QWidget* OperationalControlWindow::BuildRangeAndFilter() {
     txtTaps = MakeCaptionedBox(section, "txtTaps", *taps);
     txtTaps->setFixedWidth(EntryWidth);
     cmdWriteSensAvg = MakeButton(section, "cmdWriteSensAvg", "Update", "Update Range and Filtering");
-    lblSensAvg = MakeValueLabel(section, "lblSensAvg", "", Qt::AlignCenter, "SENS/AVG Contents");
+    lblSensAvg = MakeGreyValueLabel(section, "lblSensAvg", "", Qt::AlignCenter, "SENS/AVG Contents");
     lblSensAvg->setFixedWidth(ContentsWidth);
     connect(cmdWriteSensAvg, &QPushButton::clicked, this, [this] { cmdWriteSensAvg_Click(); });
     grid->addWidget(txtTaps, 2, 0);

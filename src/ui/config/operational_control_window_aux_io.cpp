@@ -45,7 +45,7 @@ QWidget* OperationalControlWindow::BuildDigitalIo() {
     grid->addWidget(MakeSubheading(section, "lblGeneralPurpose", "Configure as a general purpose I/O line"),
                     1, 0, 1, 4);
     for (int line = 0; line < AuxIoLineCount; ++line) AddIoLine(*grid, line);
-    lblGPIO = MakeValueLabel(section, "lblGPIO", "", Qt::AlignCenter, "GPIO_CTRL Contents");
+    lblGPIO = MakeGreyValueLabel(section, "lblGPIO", "", Qt::AlignCenter, "GPIO_CTRL Contents");
     lblGPIO->setFixedWidth(ContentsWidth);
     grid->addWidget(MakeLabel(section, "lblGpioContents", "GPIO_CTRL Contents"), 6, 0);
     grid->addWidget(lblGPIO, 6, 1);
@@ -80,7 +80,7 @@ QWidget* OperationalControlWindow::BuildDigitalIo() {
         grid->addWidget(OptionPair(section, row.first, row.second), r, 1, 1, 3);
         ++r;
     }
-    lblMSC = MakeValueLabel(section, "lblMSC", "", Qt::AlignCenter, "MSC_CTRL Contents");
+    lblMSC = MakeGreyValueLabel(section, "lblMSC", "", Qt::AlignCenter, "MSC_CTRL Contents");
     lblMSC->setFixedWidth(ContentsWidth);
     grid->addWidget(MakeLabel(section, "lblMscContents", "MSC_CTRL Contents"), r, 0);
     grid->addWidget(lblMSC, r, 1);
@@ -117,7 +117,7 @@ QWidget* OperationalControlWindow::BuildDac() {
     QLabel* volts = MakeLabel(section, "lblVolts", "Volts");
     txtVolts = MakeCaptionedBox(section, "txtVolts", *volts);
     txtVolts->setFixedWidth(80);
-    lblAuxDac = MakeValueLabel(section, "lblAuxDac", "", Qt::AlignCenter, "AUX_DAC Contents");
+    lblAuxDac = MakeGreyValueLabel(section, "lblAuxDac", "", Qt::AlignCenter, "AUX_DAC Contents");
     lblAuxDac->setFixedWidth(ContentsWidth);
     cmdWriteAuxDac = MakeButton(section, "cmdWriteAuxDac", "Update", "Update D/A Converter Output");
     connect(cmdWriteAuxDac, &QPushButton::clicked, this, [this] { cmdWriteAuxDac_Click(); });
