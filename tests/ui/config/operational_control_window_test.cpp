@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -251,6 +252,13 @@ TEST_F(OperationalControlWindowTest, LineOptionsWriteOnMouseRelease) {
     EXPECT_EQ(Held(GPIO_CTRL), 0x0001);
     EXPECT_TRUE(Option("op_dat_three_low").isChecked());
     EXPECT_FALSE(Option("op_dat_three_high").isEnabled());
+
+    // The space key chooses an option as a release of the mouse does.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(&Option("op_io_one_output"), &press);
+    QApplication::sendEvent(&Option("op_io_one_output"), &release);
+    EXPECT_EQ(Held(GPIO_CTRL), 0x0003);
 
     // Selections by the program write nothing.
     tap.frames.clear();
