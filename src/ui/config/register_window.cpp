@@ -29,13 +29,10 @@ constexpr const char* WindowName = "frmManualReg";
 // name field, the heading's two tabs and the 20-hyphen rule all end before the second stop.
 constexpr int ListingTabCharacters = 11;
 
-// A grey box the program fills; read-only, so it shows values but takes no typing.
-QLineEdit* GreyBox(QWidget* parent, const char* name, const QString& accessibleName) {
-    QLineEdit* box = MakeReadOnlyBox(parent, name, accessibleName);
-    box->setAlignment(Qt::AlignCenter);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Button));
-    box->setPalette(p);
+// A grey box the program fills, as tall as the entry box so the rows line up.
+QLabel* GreyBox(QWidget* parent, const char* name, const QString& accessibleName, const QLineEdit& entry) {
+    QLabel* box = MakeGreyValueLabel(parent, name, "", Qt::AlignCenter, accessibleName);
+    box->setMinimumHeight(entry.sizeHint().height());
     return box;
 }
 
@@ -87,8 +84,12 @@ QGroupBox* RegisterWindow::BuildReadWriteFrame() {
     cmboRegister->setStyleSheet("combobox-popup: 0;");
     grid->addWidget(cmboRegister, 0, 0, 1, 2);
 
+    cmdWrite = MakeButton(frame, "cmdWrite", "Write (Hex)");
+    txtDataWrite = MakeTextBox(frame, "txtDataWrite", "Hex value to write");
+    txtDataWrite->setAlignment(Qt::AlignCenter);
+
     struct Field {
-        QLineEdit** box;
+        QLabel** box;
         const char* name;
         const char* caption;
     };
@@ -100,7 +101,7 @@ QGroupBox* RegisterWindow::BuildReadWriteFrame() {
     int row = 1;
     for (const Field& f : fields) {
         QLabel* caption = MakeLabel(frame, QString(f.name) + "Label", f.caption);
-        *f.box = GreyBox(frame, f.name, f.caption);
+        *f.box = GreyBox(frame, f.name, f.caption, *txtDataWrite);
         caption->setBuddy(*f.box);
         grid->addWidget(caption, row, 0);
         grid->addWidget(*f.box, row, 1);
@@ -108,10 +109,7 @@ QGroupBox* RegisterWindow::BuildReadWriteFrame() {
     }
 
     cmdRead = MakeButton(frame, "cmdRead", "Read (Hex)");
-    txtHex = GreyBox(frame, "txtHex", "Hex value read");
-    cmdWrite = MakeButton(frame, "cmdWrite", "Write (Hex)");
-    txtDataWrite = MakeTextBox(frame, "txtDataWrite", "Hex value to write");
-    txtDataWrite->setAlignment(Qt::AlignCenter);
+    txtHex = GreyBox(frame, "txtHex", "Hex value read", *txtDataWrite);
     grid->addWidget(cmdRead, row, 0);
     grid->addWidget(txtHex, row, 1);
     grid->addWidget(cmdWrite, row + 1, 0);
@@ -185,7 +183,7 @@ void RegisterWindow::Form_Load() {
         for (const std::string& label : RegisterListLabels(env_.ctx.Table)) cmboRegister->addItem(Q(label));
         cmboRegister->setCurrentIndex(-1);
     }
-    for (QLineEdit* box : {txtRegAddr, txtRegByte, txtRegRead, txtRegWrite, txtRegVal, txtHex}) box->clear();
+    for (QLabel* box : {txtRegAddr, txtRegByte, txtRegRead, txtRegWrite, txtRegVal, txtHex}) box->clear();
     cmdReadUserReg_Click();
 }
 

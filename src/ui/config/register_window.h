@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -58,13 +59,13 @@ class RegisterWindow : public QDialog {
     bool discarded_ = false;
 
     QComboBox* cmboRegister = nullptr;
-    QLineEdit* txtRegAddr = nullptr;
-    QLineEdit* txtRegByte = nullptr;
-    QLineEdit* txtRegRead = nullptr;
-    QLineEdit* txtRegWrite = nullptr;
-    QLineEdit* txtRegVal = nullptr;
+    QLabel* txtRegAddr = nullptr;
+    QLabel* txtRegByte = nullptr;
+    QLabel* txtRegRead = nullptr;
+    QLabel* txtRegWrite = nullptr;
+    QLabel* txtRegVal = nullptr;
     QPushButton* cmdRead = nullptr;
-    QLineEdit* txtHex = nullptr;
+    QLabel* txtHex = nullptr;
     QPushButton* cmdWrite = nullptr;
     QLineEdit* txtDataWrite = nullptr;
     QPlainTextEdit* Text1 = nullptr;

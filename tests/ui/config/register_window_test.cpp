@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,7 +61,7 @@ class RegisterWindowTest : public ::testing::Test {
         window->Form_Load();
         return *window;
     }
-    QString Box(const char* name) const { return Find<QLineEdit>(*window, name).text(); }
+    QString Box(const char* name) const { return Find<QLabel>(*window, name).text(); }
     QPushButton& Button(const char* name) const { return Find<QPushButton>(*window, name); }
     QComboBox& List() const { return Find<QComboBox>(*window, "cmboRegister"); }
     QString Listing(const QWidget& w) const { return Find<QPlainTextEdit>(w, "Text1").toPlainText(); }
@@ -88,26 +89,26 @@ TEST_F(RegisterWindowTest, HasItsControlsWithUniqueAccessibleNames) {
         EXPECT_TRUE(frame.font().bold());
     }
     EXPECT_FALSE(Button("cmdRead").font().bold());
-    EXPECT_TRUE(Find<QLineEdit>(w, "txtHex").font().bold());
+    EXPECT_TRUE(Find<QLabel>(w, "txtHex").font().bold());
     EXPECT_TRUE(Find<QLineEdit>(w, "txtDataWrite").font().bold());
     const std::pair<const char*, const char*> captions[] = {
         {"cmdRead", "Read (Hex)"}, {"cmdWrite", "Write (Hex)"},        {"cmdReadUserReg", "Read"},
         {"cmdPrint", "Print"},     {"cmdUpdateFlash", "Update Flash"}, {"cmdClose", "Close Window"}};
     for (auto [name, caption] : captions) EXPECT_EQ(Button(name).text(), caption) << name;
     const std::pair<const char*, const char*> boxes[] = {
-        {"txtRegAddr", "Base Addr (Hex)"}, {"txtRegByte", "Num Bytes"},
-        {"txtRegRead", "Read Flag"},       {"txtRegWrite", "Write Flag"},
-        {"txtRegVal", "Deci. Value"},      {"txtDataWrite", "Hex value to write"}};
-    for (auto [name, label] : boxes) EXPECT_EQ(Find<QLineEdit>(w, name).accessibleName(), label) << name;
+        {"txtRegAddr", "Base Addr (Hex)"}, {"txtRegByte", "Num Bytes"},  {"txtRegRead", "Read Flag"},
+        {"txtRegWrite", "Write Flag"},     {"txtRegVal", "Deci. Value"}, {"txtHex", "Hex value read"}};
+    for (auto [name, label] : boxes) EXPECT_EQ(Find<QLabel>(w, name).accessibleName(), label) << name;
+    EXPECT_EQ(Find<QLineEdit>(w, "txtDataWrite").accessibleName(), "Hex value to write");
 
     std::set<QString> names;
     int controls = 0;
     for (QWidget* c : w.findChildren<QWidget*>()) {
-        if (c->accessibleName().isEmpty() || !c->focusPolicy()) continue;
+        if (c->accessibleName().isEmpty()) continue;
         ++controls;
         EXPECT_TRUE(names.insert(c->accessibleName()).second) << c->accessibleName().toStdString();
     }
-    EXPECT_GE(controls, 14);
+    EXPECT_GE(controls, 15);
 }
 
 TEST_F(RegisterWindowTest, LoadListsEveryLabelSelectsNoneAndListsAsTheCommandLineDoes) {
@@ -139,7 +140,7 @@ TEST_F(RegisterWindowTest, AssistiveToolsReadTheListTheListingAndTheReadOnlyBoxe
     EXPECT_TRUE(box->state().readOnly);
 
     List().setCurrentIndex(PROD_ID);
-    QAccessibleInterface* word = QAccessible::queryAccessibleInterface(&Find<QLineEdit>(w, "txtHex"));
+    QAccessibleInterface* word = QAccessible::queryAccessibleInterface(&Find<QLabel>(w, "txtHex"));
     ASSERT_NE(word, nullptr);
     EXPECT_EQ(word->text(QAccessible::Value), "0x69F5");
     EXPECT_TRUE(word->state().readOnly);
@@ -270,7 +271,7 @@ TEST_F(RegisterWindowOpeningTest, CloseWindowHidesAndTheNextOpeningKeepsEverythi
     EXPECT_EQ(seen, first);  // not loaded again, nothing read
     EXPECT_EQ(counting.outs, before);
     EXPECT_EQ(Find<QComboBox>(*kept, "cmboRegister").currentIndex(), SMPL_PRD);
-    EXPECT_EQ(Find<QLineEdit>(*kept, "txtHex").text(), "0x0001");
+    EXPECT_EQ(Find<QLabel>(*kept, "txtHex").text(), "0x0001");
     EXPECT_EQ(t.toolkit.ModalShows(), 2);
 }
 
