@@ -93,6 +93,8 @@ class MainWindow : public QMainWindow {
     /// Repaints of the window come at most this often: the readout loop runs hundreds of
     /// cycles a second, a screen shows about sixty.
     static constexpr int MinRepaintIntervalMs = 16;
+    /// The longest an event pass of the power-down wait sleeps for an event.
+    static constexpr int IdleWaitMs = 5;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

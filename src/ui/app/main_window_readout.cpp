@@ -166,7 +166,8 @@ void MainWindow::cmdPowerDown_Click() {
         env_.ctx.services.clock, seconds,
         [this, sep](double e) { lblPDElapsed->setText(QString::fromStdString(ElapsedText(e, sep))); },
         [this] {
-            env_.toolkit.DoEvents();
+            // The wait only counts time: sleep until an event comes rather than spin.
+            env_.toolkit.WaitForEvents(IdleWaitMs);
             return !ended_;
         });
     if (waited) env_.ctx.services.delay.DelayMs(200);

@@ -25,6 +25,8 @@ namespace kyrin {
 namespace {
 
 constexpr const char* NoBuffer = "Please Select a Buffer first";
+// The longest the transfer loop sleeps for an event between two transfers.
+constexpr int LoopIdleWaitMs = 2;
 
 }  // namespace
 
@@ -340,7 +342,8 @@ void UsbDebugWindow::cmdLoop_Click() {
             SetCaption(*cmdLoop, "Loop");
         }
         ShowReadWords();
-        env_.toolkit.DoEvents();
+        // Between transfers the loop only waits for a press: sleep for an event, not spin.
+        env_.toolkit.WaitForEvents(LoopIdleWaitMs);
         if (!self) return;  // the program ended while events ran
     }
     SetCaption(*cmdLoop, "Loop");

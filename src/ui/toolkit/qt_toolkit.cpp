@@ -1,5 +1,6 @@
 #include "ui/toolkit/qt_toolkit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTimer>
+#include <algorithm>
 
 namespace kyrin {
 namespace {
@@ -113,6 +116,15 @@ QtToolkit::~QtToolkit() {
 
 void QtToolkit::DoEvents() {
     QCoreApplication::processEvents();
+}
+
+void QtToolkit::WaitForEvents(int maxMs) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) return DoEvents();
+    QTimer wake;  // bounds the wait when no event comes
+    wake.setSingleShot(true);
+    wake.start(std::max(maxMs, 0));
+    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void QtToolkit::MessageBox(const std::string& text, const std::optional<std::string>& title,

@@ -17,6 +17,9 @@ class QtToolkit final : public Toolkit {
 
     /// QCoreApplication::processEvents: one pass over what is queued.
     void DoEvents() override;
+    /// Sleeps in the event dispatcher until an event arrives or `maxMs` have passed, then runs
+    /// what is queued.
+    void WaitForEvents(int maxMs) override;
     void MessageBox(const std::string& text, const std::optional<std::string>& title = std::nullopt,
                     MessageIcon icon = MessageIcon::None) override;
     /// The application-wide wait cursor; repeated calls with the same state change nothing.

@@ -16,6 +16,13 @@ class Toolkit : public MessageBoxService, public BusyPointer {
   public:
     /// One pass of pending window events; handlers of the calling window may run during it.
     virtual void DoEvents() = 0;
+    /// One pass of pending window events that, when none is pending, first waits up to `maxMs`
+    /// for one: for loops that only wait for a time or a press, so they do not keep a processor
+    /// busy. A toolkit without real events makes it a plain pass.
+    virtual void WaitForEvents(int maxMs) {
+        (void)maxMs;
+        DoEvents();
+    }
     /// Shows `window` modally; returns once it has been hidden or closed.
     virtual void ShowModal(QDialog& window) = 0;
     /// Prints an image of `window` on the default printer. With no printer set up it says so and

@@ -29,6 +29,11 @@ void TestToolkit::DoEvents() {
     }
 }
 
+void TestToolkit::WaitForEvents(int) {
+    ++waitingPasses_;
+    DoEvents();
+}
+
 void TestToolkit::ShowModal(QDialog& window) {
     ++modalShows_;
     QPointer<QDialog> guard(&window);  // the action may destroy the window
@@ -71,6 +76,7 @@ void TestToolkit::OnMessage(std::function<void(const std::string&)> action) {
 
 void TestToolkit::ResetPasses() {
     passes_ = 0;
+    waitingPasses_ = 0;
     atPass_.clear();
 }
 

@@ -26,6 +26,8 @@ class TestToolkit final : public Toolkit {
     void SetBusy(bool busy) override;
     /// Counts the pass, then runs the action scripted for it (once) and the every-pass action.
     void DoEvents() override;
+    /// Counts the wait, then runs the pass as DoEvents does (no real time passes).
+    void WaitForEvents(int maxMs) override;
     /// Shows `window`, runs the scripted modal action (default: none), then hides the window
     /// if it is still visible and returns.
     void ShowModal(QDialog& window) override;
@@ -48,6 +50,8 @@ class TestToolkit final : public Toolkit {
     void AnswerSaveDialog(std::string path) { savePath_ = std::move(path); }
 
     int Passes() const { return passes_; }
+    /// How many of the passes were waiting ones (WaitForEvents).
+    int WaitingPasses() const { return waitingPasses_; }
     std::vector<std::string> Texts() const;
     const std::vector<Shown>& Messages() const { return shown_; }
     void ClearMessages() { shown_.clear(); }
@@ -72,6 +76,7 @@ class TestToolkit final : public Toolkit {
     std::function<void(QDialog&)> modal_;
     std::function<void(const std::string&)> onMessage_;
     int passes_ = 0;
+    int waitingPasses_ = 0;
     bool busy_ = false;
     std::vector<bool> busyChanges_;
     int modalShows_ = 0;

@@ -263,9 +263,12 @@ TEST_F(MainWindowTest, PowerDownWritesTheCountAndCountsTheSeconds) {
 
     Find<QLineEdit>(w, "txtPowerDown").setText("3.3");
     size_t from = port.writes.size();
+    const int passesBefore = t.toolkit.Passes();
     Find<QPushButton>(w, "cmdPowerDown").click();
     EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{slp + 1, 0}, {slp, 6}}));
     EXPECT_EQ(Find<QLabel>(w, "lblPDElapsed").text(), "3.2");
+    // The wait only counts time: every pass of it sleeps for events instead of spinning.
+    EXPECT_EQ(t.toolkit.WaitingPasses(), t.toolkit.Passes() - passesBefore);
 
     Find<QLineEdit>(w, "txtPowerDown").setText("200");
     EXPECT_EQ(Find<QLineEdit>(w, "txtPowerDown").text(), "127.5");

@@ -252,6 +252,7 @@ TEST_F(UsbDebugWindowTest, LoopRunsUntilStoppedByItsButton) {
     });
     Button("cmdLoop").click();
     EXPECT_EQ(t.toolkit.Passes(), 3);
+    EXPECT_EQ(t.toolkit.WaitingPasses(), 3);  // between transfers it sleeps for events, not spins
     EXPECT_EQ(Button("cmdLoop").text(), "Loop");
     EXPECT_EQ(Commands(13).size(), 4u);  // the first write, then one transfer per pass
     EXPECT_TRUE(t.ctx.UsbLoopStop);

@@ -78,6 +78,15 @@ TEST(QtToolkit, ShowModalReturnsWhenTheWindowIsHiddenAndCanBeEnteredAgain) {
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST(QtToolkit, WaitingPassRunsWhatIsQueuedAndReturns) {
+    QtToolkit toolkit("t");
+    int ran = 0;
+    QTimer::singleShot(0, [&] { ++ran; });
+    // The queued call wakes the dispatcher at once; the long bound is never reached.
+    toolkit.WaitForEvents(60'000);
+    EXPECT_EQ(ran, 1);
+}
+
 TEST(TestToolkit, RunsScriptedActionsByPassAndOnEveryPass) {
     test::TestToolkit toolkit;
     std::vector<int> seen;
