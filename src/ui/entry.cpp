@@ -12,6 +12,7 @@
 #include "ui/render_windows.h"
 #include "ui/tool_windows.h"
 #include "ui/toolkit/qt_toolkit.h"
+#include "ui/toolkit/window_support.h"
 
 namespace kyrin {
 namespace {
@@ -49,6 +50,10 @@ void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
     splash.SetMessage(LoadingMessage);
     splash.activateWindow();
     splash.setFocus();
+    // Under a window manager the splash is exposed a moment after show(): wait for that, then
+    // paint its text, so it shows before the calibration blocks the thread.
+    WaitUntilExposed(splash, env.toolkit, ctx.services.clock, SplashExposeWaitSeconds);
+    splash.repaint();
     env.toolkit.DoEvents();
     delay.CalibrateDelay();
     ctx.SetStartupDefaults();

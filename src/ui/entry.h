@@ -12,7 +12,10 @@ class SplashWindow;
 /// The splash text while the delay is calibrated; the label shows CR LF as one line break.
 inline constexpr const char* LoadingMessage = "\r\nLOADING...\r\n\r\nSetting up Delay function";
 
-/// Start-up up to the main window: shows the splash and lets events run once so it is painted,
+/// The longest the start-up waits for the window manager to expose the splash.
+inline constexpr double SplashExposeWaitSeconds = 0.5;
+
+/// Start-up up to the main window: shows the splash and paints it once it is exposed,
 /// calibrates `delay` (busy pointer meanwhile), sets the defaults, reads the settings file,
 /// builds the register table, then blanks and hides the splash.
 void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,

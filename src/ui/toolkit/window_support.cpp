@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QPushButton>
+#include <QWindow>
 
 namespace kyrin {
 
@@ -11,6 +12,16 @@ void PlaceAtOwnerTopLeft(QWidget& window, const QWidget* owner) {
     // A top-level window's pos() is the top-left of its frame, in screen coordinates.
     const QWidget* top = owner->window();
     window.move(top->pos());
+}
+
+bool WaitUntilExposed(QWidget& window, Toolkit& toolkit, Clock& clock, double maxSeconds, int maxPasses) {
+    auto exposed = [&window] { return window.windowHandle() && window.windowHandle()->isExposed(); };
+    const double start = clock.MonotonicSeconds();
+    for (int pass = 0; pass < maxPasses && !exposed(); ++pass) {
+        if (clock.MonotonicSeconds() - start >= maxSeconds) break;
+        toolkit.WaitForEvents(10);
+    }
+    return exposed();
 }
 
 void UseFixedDialogBorder(QDialog& window) {

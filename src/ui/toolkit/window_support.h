@@ -3,6 +3,9 @@
 #include <QString>
 #include <string>
 
+#include "platform/clock.h"
+#include "ui/toolkit/toolkit.h"
+
 class QAbstractButton;
 class QDialog;
 class QLabel;
@@ -12,6 +15,12 @@ namespace kyrin {
 
 /// Puts a window's top-left corner (frame included) on its owner's; nothing without an owner.
 void PlaceAtOwnerTopLeft(QWidget& window, const QWidget* owner);
+
+/// Lets events run (sleeping for them, not spinning) until the shown `window` is exposed on the
+/// screen, which under a window manager comes some time after show(). Gives up after `maxSeconds`
+/// on `clock` or `maxPasses` passes; true when the window is exposed.
+bool WaitUntilExposed(QWidget& window, Toolkit& toolkit, Clock& clock, double maxSeconds,
+                      int maxPasses = 100);
 
 /// A fixed dialog border without minimise and maximise buttons.
 void UseFixedDialogBorder(QDialog& window);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -51,12 +52,13 @@ TEST(StartUp, RunsItsStepsInOrder) {
         EXPECT_EQ(splash.Message(), "\r\nLOADING...\r\n\r\nSetting up Delay function");
         EXPECT_FALSE(delay.DelayCalibrated());
         EXPECT_TRUE(t.toolkit.BusyChanges().empty());
+        QCoreApplication::processEvents();  // the window gets exposed
     });
     StartUp(t.env, splash, delay, settings);
     std::filesystem::remove(settings);
 
     EXPECT_TRUE(checkedAtPass);
-    EXPECT_EQ(t.toolkit.Passes(), 1);
+    EXPECT_EQ(t.toolkit.Passes(), 2);  // the wait until exposed, then one to show the painted text
     EXPECT_TRUE(delay.DelayCalibrated());
     EXPECT_NEAR(delay.LoopsPer10us(), 1000, 2);
     EXPECT_EQ(t.toolkit.BusyChanges(), (std::vector<bool>{true, false}));
@@ -68,6 +70,45 @@ TEST(StartUp, RunsItsStepsInOrder) {
     EXPECT_EQ(t.ctx.Table.LastRegisterIndex, 45);
     EXPECT_FALSE(splash.isVisible());
     EXPECT_EQ(splash.Message(), " ");
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+  public:
+    explicit PaintCounter(QWidget& w) { w.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST(StartUp, PaintsTheSplashTextOnceExposedAndBeforeCalibrating) {
+    test::TestEnvironment t;
+    SplashWindow splash(t.env, nullptr);
+    PaintCounter label(test::Find<QLabel>(splash, "lblMsg"));
+    int paintsWhenCalibrating = -1;
+    CalibratedDelay delay(t.clock, t.toolkit, false, [&](int32_t steps, int32_t loops) {
+        if (paintsWhenCalibrating < 0) paintsWhenCalibrating = label.paints;
+        t.clock.Advance(steps * 1e-8 * loops);
+    });
+    // As under a window manager, the window is exposed only a few event passes after it is shown.
+    t.toolkit.OnEveryDoEvents([&](int pass) {
+        t.clock.Advance(0.01);
+        if (pass == 3) QCoreApplication::processEvents();
+    });
+    StartUp(t.env, splash, delay, "no-such-settings-file.cfg");
+    EXPECT_GE(t.toolkit.Passes(), 3);
+    EXPECT_GT(paintsWhenCalibrating, 0);
+
+    // A window manager that never exposes it holds the start-up back only briefly.
+    test::TestEnvironment never;
+    SplashWindow hidden(never.env, nullptr);
+    never.toolkit.OnEveryDoEvents([&](int) { never.clock.Advance(0.01); });
+    CalibratedDelay quick(never.clock, never.toolkit, false,
+                          [&](int32_t steps, int32_t loops) { never.clock.Advance(steps * 1e-8 * loops); });
+    StartUp(never.env, hidden, quick, "no-such-settings-file.cfg");
+    EXPECT_LE(never.toolkit.Passes(), 1 + static_cast<int>(SplashExposeWaitSeconds / 0.01) + 1);
 }
 
 }  // namespace
