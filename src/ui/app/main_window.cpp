@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,6 +63,14 @@ MainWindow::MainWindow(AppEnvironment& env, std::filesystem::path settingsFile)
     right->addStretch();
     columns->addLayout(right);
     setCentralWidget(central);
+
+    lblConnection = MakeLabel(nullptr, "lblConnection", {});
+    lblConnection->setAccessibleName("Connection status");
+    ExposeShownText(*lblConnection);
+    statusBar()->setObjectName("sbConnection");
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(lblConnection, 1);
+    ShowConnectionStatus();
 
     ConnectHandlers();
 

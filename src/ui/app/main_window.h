@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
+#include "app/connection_status.h"
 #include "base/settings.h"
 #include "ui/toolkit/app_environment.h"
 
@@ -115,6 +117,16 @@ class MainWindow : public QMainWindow {
 
     void PrepareInterface();
     void ShowInterfaceTicks();
+    /// What the load handler does once an adapter is usable, for an adapter chosen later from the
+    /// menu: the control shadows, the gyroscope scales and the sensor's identification.
+    void InterfaceChosen();
+    /// The Usb item's step once the selection window has closed (it may close while a loop started
+    /// from its debug window still holds the modal showing open).
+    void UsbSelectionClosed();
+    UsbSelectWindow& UsbSelect();
+    /// Reads PROD_ID once, when the adapter can carry traffic; the status line shows the answer.
+    void ReadSensorIdentity();
+    void ShowConnectionStatus();
     void OpenToolWindow(ToolWindow which);
     /// One readout pass; in the loop the events run once between the reads and the drawing.
     /// False when the program ended meanwhile.
@@ -135,6 +147,11 @@ class MainWindow : public QMainWindow {
 
     std::unique_ptr<PortDialog> portDialog_;
     std::unique_ptr<UsbSelectWindow> usbSelect_;
+    bool usbChoicePending_ = false;  // the Usb item waits for the selection window to close
+
+    std::optional<int32_t> productId_;  // the identification read after the adapter was chosen
+    PassRate passRate_;
+    bool looping_ = false;  // the readout loop runs: the status line shows its rate
 
     // Controls, named as in the window design (objectName is the same; tests find them by it).
     QAction* mnuPort = nullptr;
@@ -177,6 +194,8 @@ class MainWindow : public QMainWindow {
     QLineEdit* txtPowerDown = nullptr;
     QPushButton* cmdPowerDown = nullptr;
     QLabel* lblPDElapsed = nullptr;
+
+    QLabel* lblConnection = nullptr;  // the status bar's line: adapter, sensor, link, rate
 };
 
 }  // namespace kyrin

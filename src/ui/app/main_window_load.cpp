@@ -64,7 +64,10 @@ void MainWindow::Form_Load() {
 
     // 8. Without an interface the load ends here: no register traffic.
     ShowInterfaceTicks();
-    if (NoInterface()) return;
+    if (NoInterface()) {
+        ShowConnectionStatus();
+        return;
+    }
 
     // 9.-15. First reads.
     CmdUpdateStatus_Click();
@@ -78,6 +81,40 @@ void MainWindow::Form_Load() {
     cmdReadData_Click();
     ckLoop->setChecked(true);
     CheckTemperature();
+    ReadSensorIdentity();
+    ShowConnectionStatus();
+}
+
+void MainWindow::InterfaceChosen() {
+    Context& ctx = env_.ctx;
+    ctx.Registers.ReadRegister(MSC_CTRL);
+    ctx.Shadows.MscCtrlShadow = ctx.LastRead.Value;
+    ctx.Registers.ReadControlShadows();
+    SETGYROSCALES();
+    ReadSensorIdentity();
+}
+
+void MainWindow::ReadSensorIdentity() {
+    Context& ctx = env_.ctx;
+    productId_.reset();
+    if (NoInterface() || (ctx.AppSettings.Interface == InterfaceUsb && !ctx.Cards.CurrentCard.Present))
+        return;
+    ctx.Registers.ReadRegister(PROD_ID);
+    productId_ = ctx.LastRead.Value;
+}
+
+void MainWindow::ShowConnectionStatus() {
+    const Context& ctx = env_.ctx;
+    ConnectionState state;
+    state.interface = ctx.AppSettings.Interface;
+    state.portAddress = ctx.AppSettings.PortAddress;
+    state.cardName = ctx.Cards.CurrentCard.Name;
+    state.cardType = ctx.Cards.CurrentCard.CardType;
+    state.cardReady = ctx.Cards.CurrentCard.Present;
+    state.productId = productId_;
+    if (looping_) state.passesPerSecond = passRate_.PerSecond();
+    const QString text = QString::fromStdString(ConnectionStatusText(state));
+    if (lblConnection->text() != text) lblConnection->setText(text);
 }
 
 void MainWindow::PrepareInterface() {
@@ -102,8 +139,10 @@ void MainWindow::PrepareInterface() {
             ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
             ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);
         } else {
-            if (!usbSelect_) usbSelect_ = std::make_unique<UsbSelectWindow>(env_, this);
-            env_.toolkit.ShowModal(*usbSelect_);
+            // The search just made has said that no card was found: the window shows its result
+            // rather than searching, and saying so, a second time.
+            UsbSelect().ShowLastSearchOnNextActivation();
+            env_.toolkit.ShowModal(UsbSelect());
         }
     } else {
         settings.Interface = 0;
@@ -160,32 +199,50 @@ bool MainWindow::Check_Interface() {
         usable = false;
     }
     ShowInterfaceTicks();
+    ShowConnectionStatus();
     return usable;
 }
 
 void MainWindow::mnuPort_Click() {
+    ShowInterfaceTicks();  // a checkable item ticks itself when chosen: only the setting may
     if (!portDialog_) portDialog_ = std::make_unique<PortDialog>(env_, this);
     env_.toolkit.ShowModal(*portDialog_);
     if (env_.ctx.AppSettings.PortAddress != 0) {
         env_.ctx.AppSettings.Interface = InterfaceParallel;
-        mnuPort->setChecked(true);
-        mnuUsb->setChecked(false);
+        ShowInterfaceTicks();
+        InterfaceChosen();
     } else {
         // An address of 0 chosen in the dialog is no port at all, as at load: nothing is sent to I/O port 0.
         if (env_.ctx.AppSettings.Interface == InterfaceParallel) env_.ctx.AppSettings.Interface = 0;
-        ShowInterfaceTicks();  // a checkable item toggles itself when chosen; show the setting again
+        ShowInterfaceTicks();
     }
+    ShowConnectionStatus();
+}
+
+UsbSelectWindow& MainWindow::UsbSelect() {
+    if (!usbSelect_) {
+        usbSelect_ = std::make_unique<UsbSelectWindow>(env_, this);
+        usbSelect_->SetOnHidden([this] {
+            if (usbChoicePending_) UsbSelectionClosed();
+        });
+    }
+    return *usbSelect_;
 }
 
 void MainWindow::mnuUsb_Click() {
-    if (!usbSelect_) usbSelect_ = std::make_unique<UsbSelectWindow>(env_, this);
-    env_.toolkit.ShowModal(*usbSelect_);
-    if (env_.ctx.Cards.CurrentCard.Present) {
-        env_.ctx.AppSettings.Interface = InterfaceUsb;
-    } else {
-        env_.ctx.AppSettings.Interface = 0;
-    }
+    ShowInterfaceTicks();  // a checkable item ticks itself when chosen: only the setting may
+    usbChoicePending_ = true;
+    env_.toolkit.ShowModal(UsbSelect());
+    if (usbChoicePending_) UsbSelectionClosed();  // gone without being hidden
+}
+
+void MainWindow::UsbSelectionClosed() {
+    usbChoicePending_ = false;
+    const bool ready = env_.ctx.Cards.CurrentCard.Present;
+    env_.ctx.AppSettings.Interface = ready ? InterfaceUsb : 0;
     ShowInterfaceTicks();
+    if (ready) InterfaceChosen();
+    ShowConnectionStatus();
 }
 
 void MainWindow::MnuCal_Click() {

@@ -50,10 +50,14 @@ void MainWindow::ReadData() {
         ReadPass(false);
         return;
     }
+    passRate_.Start(env_.ctx.services.clock.MonotonicSeconds());
+    looping_ = true;
     while (cmdReadData->text() == StopCaption && !ended_) {
         if (!ReadPass(true)) return;
         env_.ctx.services.delay.DelayMs(LoopDelayMs(Text(txtLoopDelay), DecimalSeparator()));
     }
+    looping_ = false;
+    ShowConnectionStatus();
 }
 
 bool MainWindow::ReadPass(bool inLoop) {
@@ -86,6 +90,8 @@ bool MainWindow::ReadPass(bool inLoop) {
     PlotDataPoints2(samples, fullScale_[1].top, fullScale_[1].bottom);
     PlotDataPoints3(samples, fullScale_[2].top, fullScale_[2].bottom);
     CmdUpdateStatus_Click();
+    if (inLoop) passRate_.Pass(env_.ctx.services.clock.MonotonicSeconds());
+    ShowConnectionStatus();
     return true;
 }
 

@@ -13,15 +13,24 @@ void SetText(QLineEdit* box, const QString& text) {
     if (box) box->setText(text);
 }
 
-}  // namespace
-
-int SearchAndShowCards(Context& ctx, const std::array<UsbCardRow, 4>& rows) {
+void ClearRows(const std::array<UsbCardRow, 4>& rows) {
     for (const UsbCardRow& row : rows) {
         row.option->setEnabled(false);
         SetText(row.device, QStringLiteral("None"));
         for (QLineEdit* box : {row.descriptor0, row.descriptor1, row.rev, row.speed}) SetText(box, {});
     }
+}
+
+}  // namespace
+
+int SearchAndShowCards(Context& ctx, const std::array<UsbCardRow, 4>& rows) {
+    ClearRows(rows);
     ctx.CardAccess.FindCards();
+    return ShowCards(ctx, rows);
+}
+
+int ShowCards(const Context& ctx, const std::array<UsbCardRow, 4>& rows) {
+    ClearRows(rows);
     const UsbCardState& cards = ctx.Cards;
     const char sep = ctx.services.locale.DecimalSeparator();
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -24,4 +24,8 @@ struct UsbCardRow {
 /// or -1 when the selection names a slot that shows no card.
 int SearchAndShowCards(Context& ctx, const std::array<UsbCardRow, 4>& rows);
 
+/// Clears the four rows and fills those of the cards the last search found; the same result as
+/// SearchAndShowCards without a new search.
+int ShowCards(const Context& ctx, const std::array<UsbCardRow, 4>& rows);
+
 }  // namespace kyrin

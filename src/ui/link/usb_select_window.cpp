@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,23 +103,34 @@ void UsbSelectWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) Form_Activate();
 }
 
+void UsbSelectWindow::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && onHidden_) onHidden_();
+}
+
 void UsbSelectWindow::closeEvent(QCloseEvent* event) {
     cmdExit_Click();
     event->ignore();
 }
 
 void UsbSelectWindow::Form_Activate() {
-    cmdFindEzUsb_Click();
+    if (!skipNextSearch_) return cmdFindEzUsb_Click();
+    skipNextSearch_ = false;
+    if (const int selected = ShowCards(env_.ctx, Rows()); selected >= 0) SelectUsbPort(selected);
 }
 
-void UsbSelectWindow::cmdFindEzUsb_Click() {
+std::array<UsbCardRow, 4> UsbSelectWindow::Rows() const {
     std::array<UsbCardRow, 4> rows;
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = {.option = optUsbPort[i],
                    .descriptor0 = txtDescript0[i],
                    .rev = txtDriverRev[i],
                    .speed = txtSpeed[i]};
-    if (const int selected = SearchAndShowCards(env_.ctx, rows); selected >= 0) SelectUsbPort(selected);
+    return rows;
+}
+
+void UsbSelectWindow::cmdFindEzUsb_Click() {
+    if (const int selected = SearchAndShowCards(env_.ctx, Rows()); selected >= 0) SelectUsbPort(selected);
 }
 
 void UsbSelectWindow::SelectUsbPort(int index) {

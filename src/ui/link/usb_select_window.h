@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
+#include <functional>
 
+#include "ui/link/usb_card_rows.h"
 #include "ui/toolkit/app_environment.h"
 
 class QGroupBox;
@@ -36,13 +38,25 @@ class UsbSelectWindow : public QDialog {
     /// Nothing until "Debug" was first pressed.
     UsbDebugWindow* DebugWindow() const;
 
+    /// Runs whenever the window has been hidden ("OK", the close box), even while a loop started
+    /// from it still runs in the debug window and the modal showing has not yet returned.
+    void SetOnHidden(std::function<void()> action) { onHidden_ = std::move(action); }
+    /// The next activation shows the cards of the search just made instead of searching again
+    /// (and repeating that search's messages).
+    void ShowLastSearchOnNextActivation() { skipNextSearch_ = true; }
+
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    std::array<UsbCardRow, 4> Rows() const;
+
     AppEnvironment& env_;
     QWidget* owner_;
+    std::function<void()> onHidden_;
+    bool skipNextSearch_ = false;
     QPointer<UsbDebugWindow> debug_;  // owned by the owner window, which may outlive this one
     QGroupBox* frameBufferSetup;
     std::array<QRadioButton*, 5> optUsbPort{};

@@ -344,6 +344,9 @@ TEST_F(MainWindowTest, LoadWithUsbAndNoCardOpensTheSelectionAndGoesOn) {
     t.ctx.AppSettings.Interface = InterfaceUsb;
     MainWindow& w = Load();
     EXPECT_EQ(t.toolkit.ModalShows(), 1);
+    // One search at load, one message: the selection window shows that search's result.
+    EXPECT_EQ(t.toolkit.Texts(),
+              std::vector<std::string>{"No USB Buffers Found, Please Verify Setup and Restart"});
     EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceUsb);
     EXPECT_TRUE(Find<QAction>(w, "mnuUsb").isChecked());
     EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 1).text(), "0.00");  // a link that is not ready reads 0
@@ -423,6 +426,82 @@ TEST_F(MainWindowTest, InterfaceMenuFollowsTheAdapterWindows) {
     EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
     EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
     EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
+}
+
+TEST_F(MainWindowTest, InterfaceTicksShowTheSettingWhileAnAdapterWindowIsOpen) {
+    MainWindow& w = Load();
+    int shows = 0;
+    t.toolkit.OnShowModal([&](QDialog&) {
+        ++shows;
+        // The chosen item has not ticked itself: the ticks still show the parallel port.
+        EXPECT_TRUE(Find<QAction>(w, "mnuPort").isChecked());
+        EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
+    });
+    Find<QAction>(w, "mnuUsb").trigger();
+    t.ctx.AppSettings.Interface = InterfaceParallel;
+    Find<QAction>(w, "mnuPort").trigger();  // ticked already: choosing it must not untick it
+    EXPECT_EQ(shows, 2);
+}
+
+TEST_F(MainWindowTest, ChoosingAnInterfaceLaterReadsShadowsAndGyroScales) {
+    t.ctx.AppSettings.Interface = 0;
+    SetWord(SENS_AVG, 0x0102);  // gyroscope range code 1
+    SetWord(MSC_CTRL, 0x0006);
+    SetWord(GPIO_CTRL, 0x0011);
+    SetWord(XGYRO_OUT, 1000);
+    MainWindow& w = Load();
+    ASSERT_EQ(t.ctx.AppSettings.Interface, 0);
+    Find<QAction>(w, "mnuPort").trigger();  // the dialog closes with the address already set
+    EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceParallel);
+    EXPECT_FLOAT_EQ(t.ctx.Table.Row(XGYRO_OUT)->RegScale, 204.7875f / 16383);
+    EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0x0006);
+    EXPECT_EQ(t.ctx.Shadows.GpioCtrlShadow, 0x0011);
+    Find<QCheckBox>(w, "ckLoop").setChecked(false);
+    Find<QPushButton>(w, "cmdReadData").click();
+    EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 2).text(), "12.50");
+    // Self-test now keeps the rest of MSC_CTRL.
+    const int msc = t.ctx.Table.Row(MSC_CTRL)->BaseAddr;
+    const size_t from = port.writes.size();
+    Find<QRadioButton>(w, "optSTON").click();
+    EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{msc + 1, 0x01}, {msc, 0x06}}));
+}
+
+TEST_F(MainWindowTest, StatusBarShowsAdapterSensorAndLoopRate) {
+    SetWord(PROD_ID, 27125);
+    MainWindow& w = Load();
+    QLabel& line = Find<QLabel>(w, "lblConnection");
+    EXPECT_EQ(line.text(), "Parallel port 0x378   |   Kyrin27125 found");
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&line);
+    EXPECT_EQ(shown->text(QAccessible::Name), "Connection status");
+    EXPECT_EQ(shown->text(QAccessible::Value), line.text());
+
+    // The loop shows its rate and reads no more than the twelve outputs and the status per pass.
+    t.toolkit.ResetPasses();
+    int framesInPass = 0;
+    QString whileLooping;
+    t.toolkit.OnEveryDoEvents([&](int pass) {
+        t.clock.Advance(0.1);
+        if (pass == 20) framesInPass = port.readFrames;
+        if (pass == 21) framesInPass = port.readFrames - framesInPass;
+        if (pass == 25) {
+            whileLooping = line.text();
+            Find<QPushButton>(w, "cmdReadData").click();
+        }
+    });
+    Find<QPushButton>(w, "cmdReadData").click();
+    EXPECT_EQ(framesInPass, 2 * 13);
+    EXPECT_TRUE(whileLooping.startsWith("Parallel port 0x378   |   Kyrin27125 found   |   "));
+    EXPECT_TRUE(whileLooping.endsWith(" passes/s"));
+    EXPECT_EQ(line.text(), "Parallel port 0x378   |   Kyrin27125 found");
+
+    // A sensor that does not answer reads as all ones on these lines; the identification is read
+    // again when the adapter is chosen again.
+    SetWord(PROD_ID, 0xFFFF);
+    Find<QAction>(w, "mnuPort").trigger();
+    EXPECT_EQ(line.text(), "Parallel port 0x378   |   No sensor answers");
+    // Closing the card selection without a card leaves no interface.
+    Find<QAction>(w, "mnuUsb").trigger();
+    EXPECT_EQ(line.text(), "No interface");
 }
 
 TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {

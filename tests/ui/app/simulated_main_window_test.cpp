@@ -1,7 +1,9 @@
 // The main window end to end on the simulated sensor, over both simulated adapters.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,9 +75,81 @@ TEST_P(SimulatedMainWindow, FirstReadoutIsPlausibleAndTheLoopMovesTheCharts) {
               QColor(192, 192, 192));
 }
 
+TEST_P(SimulatedMainWindow, StatusBarNamesTheAdapterAndTheSensorFound) {
+    window = std::make_unique<MainWindow>(t.env, std::filesystem::path(::testing::TempDir()) / "sim.cfg");
+    window->Form_Load();
+    const QString adapter =
+        GetParam() == InterfaceParallel ? "Parallel port 0x378" : "USB card Ezusb-0 (Dravik)";
+    EXPECT_EQ(Find<QLabel>(*window, "lblConnection").text(), adapter + "   |   Kyrin27125 found");
+    // Without the sensor on the lines, choosing the adapter again finds nobody answering.
+    sim.port.SetSensorConnected(false);
+    sim.card.SetSensorConnected(false);
+    Find<QAction>(*window, GetParam() == InterfaceParallel ? "mnuPort" : "mnuUsb").trigger();
+    EXPECT_EQ(Find<QLabel>(*window, "lblConnection").text(), adapter + "   |   No sensor answers");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothAdapters, SimulatedMainWindow,
                          ::testing::Values(InterfaceParallel, InterfaceUsb),
                          [](const auto& p) { return p.param == InterfaceParallel ? "Parallel" : "Usb"; });
+
+TEST(SimulatedMainWindowUsb, ACardLostDuringReadoutShowsTheValuesAreNotLive) {
+    test::SimulatedEnvironment simulated;
+    simulated.t.ctx.AppSettings.Interface = InterfaceUsb;
+    MainWindow w(simulated.t.env, std::filesystem::path(::testing::TempDir()) / "usb-lost.cfg");
+    w.Form_Load();
+    simulated.sim.card.UnplugAfterCommands(0);
+    Find<QCheckBox>(w, "ckLoop").setChecked(false);
+    Find<QPushButton>(w, "cmdReadData").click();
+    EXPECT_FALSE(simulated.t.toolkit.Texts().empty());  // the card's own message
+    EXPECT_EQ(Find<QLabel>(w, "lblConnection").text(),
+              "USB card Ezusb-0 (Dravik)   |   USB card not ready: values are not live");
+}
+
+// The selection and debug windows shown from the Usb item, as the test toolkit shows them modally.
+TEST(SimulatedMainWindowUsb, ACardChosenWhileTheDebugLoopRunsIsTheInterfaceOnceTheWindowsClose) {
+    test::SimulatedEnvironment simulated;
+    test::TestEnvironment& t = simulated.t;
+    const auto settings = std::filesystem::path(::testing::TempDir()) / "usb-loop.cfg";
+    std::filesystem::remove(settings);
+    MainWindow w(t.env, settings);
+    w.Form_Load();
+    ASSERT_EQ(t.ctx.AppSettings.Interface, InterfaceParallel);
+
+    QDialog* select = nullptr;
+    QDialog* debug = nullptr;
+    t.toolkit.OnShowModal([&](QDialog& shown) {
+        if (shown.objectName() == "frmUSBselect") {
+            select = &shown;
+            Find<QPushButton>(shown, "cmdDebugUsb").click();
+        } else if (shown.objectName() == "frmUSBdebug") {
+            debug = &shown;
+            Find<QPushButton>(shown, "cmdLoop").click();  // runs until the program ends
+        }
+    });
+    t.toolkit.ResetPasses();
+    bool checked = false;
+    t.toolkit.OnEveryDoEvents([&](int pass) {
+        if (pass == 3) {  // both windows closed with OK while the loop goes on
+            Find<QPushButton>(*debug, "cmdExit").click();
+            Find<QPushButton>(*select, "cmdExit").click();
+        }
+        if (pass == 4) {
+            checked = true;
+            EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceUsb);
+            EXPECT_TRUE(Find<QAction>(w, "mnuUsb").isChecked());
+            EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
+            EXPECT_TRUE(Find<QLabel>(w, "lblConnection").text().startsWith("USB card Ezusb-0 (Dravik)"));
+            Find<QAction>(w, "MnuExit").trigger();
+        }
+    });
+    Find<QAction>(w, "mnuUsb").trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(w.Ended());
+    Settings saved;
+    ReadSettings(saved, settings);
+    EXPECT_EQ(saved.Interface, InterfaceUsb);
+    EXPECT_TRUE(Find<QAction>(w, "mnuUsb").isChecked());
+}
 
 }  // namespace
 }  // namespace kyrin

@@ -1,0 +1,65 @@
+#include "app/connection_status.h"
+
+#include <cmath>
+
+#include "base/conversions.h"
+#include "base/settings.h"
+#include "link/usb_debug_entries.h"
+
+namespace kyrin {
+
+namespace {
+
+constexpr double RateStretchSeconds = 1.0;
+constexpr const char* Separator = "   |   ";
+
+}  // namespace
+
+std::string AdapterText(const ConnectionState& state) {
+    if (state.interface == InterfaceParallel)
+        return "Parallel port 0x" + HexDigits(static_cast<uint16_t>(state.portAddress));
+    if (state.interface == InterfaceUsb) {
+        if (state.cardName.empty()) return "USB card";
+        return "USB card " + state.cardName + " (" + state.cardType + ")";
+    }
+    return "No interface";
+}
+
+std::string SensorText(int32_t productId) {
+    const auto id = static_cast<uint16_t>(productId);
+    if (id == 0x0000 || id == 0xFFFF) return "No sensor answers";
+    if (id == 27125 || id == 27120) return "Kyrin" + std::to_string(id) + " found";
+    return "Unknown sensor, product ID " + WordToHex(id);
+}
+
+std::string ConnectionStatusText(const ConnectionState& state) {
+    std::string line = AdapterText(state);
+    if (state.interface == InterfaceUsb && !state.cardReady) {
+        line += Separator;
+        line += "USB card not ready: values are not live";
+    } else if (state.productId && (state.interface == InterfaceParallel || state.interface == InterfaceUsb)) {
+        line += Separator + SensorText(*state.productId);
+    }
+    if (state.passesPerSecond) {
+        line += Separator + std::to_string(std::lround(*state.passesPerSecond)) + " passes/s";
+    }
+    return line;
+}
+
+void PassRate::Start(double now) {
+    stretchStart_ = now;
+    passes_ = 0;
+    perSecond_.reset();
+}
+
+void PassRate::Pass(double now) {
+    ++passes_;
+    const double elapsed = now - stretchStart_;
+    if (elapsed >= RateStretchSeconds) {
+        perSecond_ = passes_ / elapsed;
+        stretchStart_ = now;
+        passes_ = 0;
+    }
+}
+
+}  // namespace kyrin
