@@ -1,0 +1,149 @@
+#include "datalog/datalog_run.h"
+
+#include <charconv>
+
+#include "base/number_format.h"
+
+namespace kyrin {
+namespace {
+
+void AppendInteger(std::string& line, int64_t value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    line.append(digits, result.ptr);
+}
+
+// About what a sample line takes, to reserve the buffer once per run.
+size_t EstimatedLineBytes(const ChannelSelection& channels) {
+    size_t bytes = 12;
+    for (size_t row = 1; row < channels.size(); ++row)
+        if (channels[row]) bytes += 14;
+    return bytes;
+}
+
+}  // namespace
+
+std::string FileAccessMessage(const std::string& fileName) {
+    return "\r\nFILE ACCESS ERROR\r\n\r\nFile name = " + fileName +
+           "\r\n\r\nThis file may already be open by another application.\r\n\r\nClose the file or choose a "
+           "different file name.";
+}
+
+std::string FileWriteMessage(const std::string& fileName, const std::string& reason) {
+    return "\r\nFILE WRITE ERROR\r\n\r\nFile name = " + fileName + "\r\n\r\nThe system reports: " + reason +
+           "\r\n\r\nThis file was not written. The files completed before it are kept.";
+}
+
+RegisterSampler::RegisterSampler(RegisterAccess& registers, const LastReadRecord& lastRead,
+                                 const ChannelSelection& channels, bool lsb, const DatalogFormat& format,
+                                 std::function<bool()> linkReady)
+    : registers_(registers),
+      lastRead_(lastRead),
+      lsb_(lsb),
+      format_(format),
+      linkReady_(std::move(linkReady)) {
+    for (const DatalogChannel& c : DatalogChannels)
+        if (channels[static_cast<size_t>(c.row)]) rows_[count_++] = c.row;
+}
+
+bool RegisterSampler::TakeSample(std::string& line) {
+    const bool readyBefore = !linkReady_ || linkReady_();
+    const char sep = format_.separator;
+    for (size_t k = 0; k < count_; ++k) {
+        registers_.ReadRegister(rows_[k]);
+        line.push_back(lastRead_.NewData / 32768 != 0 ? '1' : '0');
+        line.push_back(sep);
+        if (lsb_)
+            AppendInteger(line, lastRead_.Value);
+        else
+            line.append(GeneralDecimalText(lastRead_.Scaled, format_.decimalSeparator));
+        line.push_back(sep);
+    }
+    return !(readyBefore && linkReady_ && !linkReady_());
+}
+
+std::function<bool()> LinkReadiness(const Settings& settings, const UsbCardState& cards) {
+    return [&settings, &cards] { return settings.Interface != InterfaceUsb || cards.CurrentCard.Present; };
+}
+
+SampleLoopResult SampleOneFile(int64_t samples, float delayMs, char separator, DatalogSampler& sampler,
+                               DatalogRunHooks& hooks, DelayService& delay, DatalogLineBuffer& lines) {
+    SampleLoopResult result;
+    std::string line;
+    for (int64_t i = 1; i <= samples; ++i) {
+        line.clear();
+        AppendInteger(line, i);
+        line.push_back(separator);
+        if (!sampler.TakeSample(line)) {
+            result.end = DatalogEnd::LinkFailed;
+            return result;
+        }
+        line.append(LineEnd);
+        if (!lines.Add(line, result.reason)) {
+            result.end = DatalogEnd::WriteFailed;
+            return result;
+        }
+        result.samples = i;
+        delay.DelayMs(delayMs);
+        hooks.DoEvents();
+        if (hooks.EndRequested()) {
+            result.end = DatalogEnd::Cancelled;
+            return result;
+        }
+    }
+    return result;
+}
+
+DatalogOutcome RunDatalogFiles(const DatalogSettings& settings, const DatalogFormat& format,
+                               const std::filesystem::path& directory, DatalogSampler& sampler,
+                               DatalogRunHooks& hooks, const DatalogRunServices& services,
+                               size_t memoryLimit) {
+    DatalogOutcome outcome;
+    DatalogLineBuffer lines(services.files, directory, memoryLimit);
+    lines.Reserve(static_cast<size_t>(settings.samplesPerFile) * EstimatedLineBytes(settings.channels));
+
+    for (int64_t f = 1; f <= settings.filesPerSession; ++f) {
+        outcome.lastFile = f;
+        const std::string name = DatalogFileName(settings.stem, f, format);
+        std::string reason;
+        std::unique_ptr<PendingFile> file;
+        if (IsUsableStem(settings.stem)) file = services.files.Create(directory / name, reason);
+        if (!file) {
+            services.messages.MessageBox(FileAccessMessage(name), std::nullopt, MessageIcon::Exclamation);
+            outcome.end = DatalogEnd::CannotCreate;
+            return outcome;
+        }
+        hooks.ShowFileNumber(f);
+        hooks.DoEvents();
+        DatalogFileFacts facts;
+        facts.fileName = name;
+        facts.beginSeconds = services.clock.TimeOfDay();
+        lines.Clear();
+        SampleLoopResult sampled = SampleOneFile(settings.samplesPerFile, settings.sampleDelayMs,
+                                                 format.separator, sampler, hooks, services.delay, lines);
+        facts.endSeconds = services.clock.TimeOfDay();
+        facts.date = services.locale.CurrentDateText();
+        facts.time = services.locale.CurrentTimeText();
+
+        bool written = sampled.end != DatalogEnd::WriteFailed;
+        reason = sampled.reason;
+        written = written && file->Write(DatalogHeader(facts, settings.channels, format), reason) &&
+                  lines.WriteTo(*file, reason) && file->Commit(reason);
+        file.reset();  // a file that was not committed leaves nothing behind
+        lines.Clear();
+        if (!written) {
+            services.messages.MessageBox(FileWriteMessage(name, reason), std::nullopt,
+                                         MessageIcon::Exclamation);
+            outcome.end = DatalogEnd::WriteFailed;
+            return outcome;
+        }
+        ++outcome.filesWritten;
+        if (sampled.end != DatalogEnd::Completed) {
+            outcome.end = sampled.end;
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace kyrin

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "datalog/datalog_file.h"
+#include "datalog/datalog_file_store.h"
+#include "datalog/datalog_settings.h"
+#include "link/usb_card_state.h"
+#include "platform/clock.h"
+#include "platform/delay_service.h"
+#include "platform/locale.h"
+#include "platform/message_box.h"
+#include "registers/register_access.h"
+
+namespace kyrin {
+
+inline constexpr const char* NoChannelMessage = "Please check at least one DATA SELECTION box.";
+
+/// The warning for a file that cannot be created (exclamation icon, the application's title).
+std::string FileAccessMessage(const std::string& fileName);
+/// The warning for a file whose writing failed, with the system's reason.
+std::string FileWriteMessage(const std::string& fileName, const std::string& reason);
+
+/// How one sample is taken: appends the new-data flag and the value of every selected channel,
+/// each followed by the separator, to `line`. False when the link failed during the sample, so
+/// that what it holds did not come from the sensor.
+class DatalogSampler {
+  public:
+    virtual ~DatalogSampler() = default;
+    virtual bool TakeSample(std::string& line) = 0;
+};
+
+/// One ReadRegister per selected channel, in box order; values scaled or in LSB's. `linkReady`
+/// tells whether the adapter can still be used: a link that was ready before a sample and is
+/// not after it has failed during the sample.
+class RegisterSampler final : public DatalogSampler {
+  public:
+    RegisterSampler(RegisterAccess& registers, const LastReadRecord& lastRead,
+                    const ChannelSelection& channels, bool lsb, const DatalogFormat& format,
+                    std::function<bool()> linkReady);
+    bool TakeSample(std::string& line) override;
+
+  private:
+    RegisterAccess& registers_;
+    const LastReadRecord& lastRead_;
+    std::array<int16_t, 12> rows_{};
+    size_t count_ = 0;
+    bool lsb_;
+    DatalogFormat format_;
+    std::function<bool()> linkReady_;
+};
+
+/// Whether the adapter `settings` names can still be used: the USB card is not once a failure
+/// has marked it not ready; the parallel port has no such state.
+std::function<bool()> LinkReadiness(const Settings& settings, const UsbCardState& cards);
+
+/// What the run needs from whoever started it: the file number shown, one pass of events after
+/// showing it and after each sample's pause, and whether the end of the run was asked for.
+class DatalogRunHooks {
+  public:
+    virtual ~DatalogRunHooks() = default;
+    virtual void ShowFileNumber(int64_t file) = 0;
+    virtual void DoEvents() = 0;
+    virtual bool EndRequested() = 0;
+};
+
+struct DatalogRunServices {
+    Clock& clock;
+    DelayService& delay;
+    Locale& locale;
+    MessageBoxService& messages;
+    DatalogFileStore& files;
+};
+
+enum class DatalogEnd {
+    Completed,     // every file written
+    Cancelled,     // the end was asked for; the file in progress was written
+    CannotCreate,  // a file could not be created (the message was shown)
+    WriteFailed,   // a file could not be written (the message was shown; nothing under its name)
+    LinkFailed,    // the adapter failed (it said so); the samples before the failure were written
+};
+
+struct DatalogOutcome {
+    DatalogEnd end = DatalogEnd::Completed;
+    int64_t filesWritten = 0;
+    int64_t lastFile = 0;  // the number of the last file begun
+};
+
+/// The sample loop of one file: up to `samples` samples, each a line "i SEP fields" CR LF, then
+/// the pause, one event pass and the end check. Returns the samples kept and why it stopped.
+struct SampleLoopResult {
+    int64_t samples = 0;
+    DatalogEnd end = DatalogEnd::Completed;
+    std::string reason;  // for WriteFailed
+};
+SampleLoopResult SampleOneFile(int64_t samples, float delayMs, char separator, DatalogSampler& sampler,
+                               DatalogRunHooks& hooks, DelayService& delay, DatalogLineBuffer& lines);
+
+/// A whole run: for f = 1 to F, create "<stem>_f<ext>" in `directory`, show f, one event pass,
+/// begin time, the samples, end time, then the file in one pass. The first failure ends the run
+/// after its message; files completed before stay as they are.
+DatalogOutcome RunDatalogFiles(const DatalogSettings& settings, const DatalogFormat& format,
+                               const std::filesystem::path& directory, DatalogSampler& sampler,
+                               DatalogRunHooks& hooks, const DatalogRunServices& services,
+                               size_t memoryLimit = DatalogLineBuffer::DefaultMemoryLimit);
+
+}  // namespace kyrin

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/number_format.h"
+#include "datalog/datalog_file_store.h"
+#include "platform/locale.h"
+
+namespace kyrin::test {
+
+/// A locale set by the test: its decimal separator and the date and time texts it gives.
+class FixedLocale final : public Locale {
+  public:
+    explicit FixedLocale(char decimal = '.') : decimal_(decimal) {}
+    char DecimalSeparator() override { return decimal_; }
+    std::string CurrentDateText() override { return date ? date() : "12/22/26"; }
+    std::string CurrentTimeText() override { return time ? time() : "10:15:30"; }
+
+    std::function<std::string()> date;
+    std::function<std::string()> time;
+
+  private:
+    char decimal_;
+};
+
+/// A fresh folder for one test, removed with everything in it afterwards.
+class TemporaryFolder {
+  public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kyrin-datalog-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+    }
+    /// The names in the folder, sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+/// Real files, with a full disk after `bytesLeft` bytes written in all (files and scratch files
+/// alike) and names that cannot be created.
+class FaultyFileStore final : public DatalogFileStore {
+  public:
+    bool CanWriteIn(const std::filesystem::path& directory) override { return real.CanWriteIn(directory); }
+    std::unique_ptr<PendingFile> Create(const std::filesystem::path& finalPath,
+                                        std::string& reason) override {
+        if (std::find(uncreatable.begin(), uncreatable.end(), finalPath.filename()) != uncreatable.end()) {
+            reason = "Permission denied";
+            return nullptr;
+        }
+        auto file = real.Create(finalPath, reason);
+        return file ? std::make_unique<LimitedFile>(std::move(file), *this) : nullptr;
+    }
+    std::unique_ptr<ScratchFile> CreateScratch(const std::filesystem::path& directory,
+                                               std::string& reason) override {
+        ++scratchFiles;
+        auto file = real.CreateScratch(directory, reason);
+        return file ? std::make_unique<LimitedScratch>(std::move(file), *this) : nullptr;
+    }
+
+    PosixFileStore real;
+    long long bytesLeft = -1;  // negative: no limit
+    std::vector<std::string> uncreatable;
+    int scratchFiles = 0;
+
+  private:
+    bool Take(std::string_view bytes, std::string& reason) {
+        if (bytesLeft < 0) return true;
+        if (static_cast<long long>(bytes.size()) > bytesLeft) {
+            bytesLeft = 0;
+            reason = "No space left on device";
+            return false;
+        }
+        bytesLeft -= static_cast<long long>(bytes.size());
+        return true;
+    }
+
+    class LimitedFile final : public PendingFile {
+      public:
+        LimitedFile(std::unique_ptr<PendingFile> inner, FaultyFileStore& store)
+            : inner_(std::move(inner)), store_(store) {}
+        bool Write(std::string_view bytes, std::string& reason) override {
+            return store_.Take(bytes, reason) && inner_->Write(bytes, reason);
+        }
+        bool Commit(std::string& reason) override { return inner_->Commit(reason); }
+
+      private:
+        std::unique_ptr<PendingFile> inner_;
+        FaultyFileStore& store_;
+    };
+    class LimitedScratch final : public ScratchFile {
+      public:
+        LimitedScratch(std::unique_ptr<ScratchFile> inner, FaultyFileStore& store)
+            : inner_(std::move(inner)), store_(store) {}
+        bool Append(std::string_view bytes, std::string& reason) override {
+            return store_.Take(bytes, reason) && inner_->Append(bytes, reason);
+        }
+        bool CopyTo(PendingFile& target, std::string& reason) override {
+            return inner_->CopyTo(target, reason);
+        }
+
+      private:
+        std::unique_ptr<ScratchFile> inner_;
+        FaultyFileStore& store_;
+    };
+};
+
+}  // namespace kyrin::test

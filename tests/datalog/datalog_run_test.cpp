@@ -1,0 +1,311 @@
+#include "datalog/datalog_run.h"
+
+#include <gtest/gtest.h>
+
+#include "datalog/datalog_fakes.h"
+#include "support/recording_adapter.h"
+#include "support/recording_messages.h"
+#include "support/virtual_delay.h"
+
+namespace kyrin {
+namespace {
+
+constexpr int32_t NewData = 0x8000;
+
+int32_t Word14(int32_t value) {
+    return value & 0x3FFF;
+}
+
+/// Counts the event passes and asks for the end at a given one.
+class ScriptedHooks final : public DatalogRunHooks {
+  public:
+    void ShowFileNumber(int64_t file) override { shownFiles.push_back(file); }
+    void DoEvents() override {
+        ++passes;
+        if (passes == endAtPass) end = true;
+    }
+    bool EndRequested() override { return end; }
+
+    std::vector<int64_t> shownFiles;
+    int passes = 0;
+    int endAtPass = -1;
+    bool end = false;
+};
+
+class DatalogRunTest : public ::testing::Test {
+  protected:
+    DatalogRunTest() {
+        BuildRegisterTable(table);
+        link.Interface = InterfaceParallel;
+        settings.channels[SUPPLY_OUT] = true;
+        settings.channels[XGYRO_OUT] = true;
+    }
+
+    DatalogOutcome Run() { return Run(folder); }
+    DatalogOutcome Run(const test::TemporaryFolder& into,
+                       size_t memoryLimit = DatalogLineBuffer::DefaultMemoryLimit) {
+        format = DatalogFormatFor(locale);
+        RegisterSampler sampler(access, lastRead, settings.channels, settings.lsb, format, {});
+        return RunDatalogFiles(settings, format, into.Path(), sampler, hooks,
+                               {clock, delay, locale, messages, store}, memoryLimit);
+    }
+
+    void Reply(std::initializer_list<int32_t> words) { adapter.replies.insert(adapter.replies.end(), words); }
+
+    std::vector<std::string> Lines(const std::string& name) const {
+        const std::string text = folder.Read(name);
+        std::vector<std::string> lines;
+        size_t at = 0;
+        for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(text.substr(at, end - at));
+        EXPECT_EQ(at, text.size()) << "text after the last CR LF";
+        return lines;
+    }
+
+    RegisterTable table;
+    Settings link;
+    LastReadRecord lastRead;
+    ControlShadows shadows;
+    test::RecordingAdapter adapter, unused;
+    SpiLink spi{link, adapter, unused};
+    VirtualClock clock;
+    VirtualDelay delay{clock};
+    RegisterAccess access{table, lastRead, shadows, spi, delay};
+    test::FixedLocale locale;
+    test::RecordingMessages messages;
+    test::TemporaryFolder folder;
+    test::FaultyFileStore store;
+    ScriptedHooks hooks;
+    DatalogSettings settings;
+    DatalogFormat format;
+};
+
+TEST_F(DatalogRunTest, WritesTheFileLayoutByteForByte) {
+    settings.samplesPerFile = 2;
+    settings.sampleDelayMs = 5;
+    Reply({NewData | 2088, NewData | Word14(-3), 2088, NewData | Word14(-3)});
+    const DatalogOutcome outcome = Run();
+    EXPECT_EQ(outcome.end, DatalogEnd::Completed);
+    EXPECT_EQ(outcome.filesWritten, 1);
+    EXPECT_EQ(folder.Read("DATALOG_1.csv"),
+              "File Name,DATALOG_1.csv\r\n"
+              "Date,12/22/26\r\n"
+              "Time,10:15:30\r\n"
+              "Begin Seconds,43200\r\n"
+              "End Seconds,43200.01\r\n"
+              " \r\n"
+              "Sample #,PvND,Power V,XgND,X Gryo,\r\n"
+              "1,1,5.047911,1,-0.1499886,\r\n"
+              "2,0,5.047911,1,-0.1499886,\r\n");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"DATALOG_1.csv"});  // no temporary file left
+    EXPECT_EQ(adapter.readAddresses, (std::vector<int16_t>{2, 4, 2, 4}));  // one read per channel, box order
+    EXPECT_EQ(delay.Calls(), 2);
+    EXPECT_EQ(hooks.shownFiles, std::vector<int64_t>{1});
+    EXPECT_EQ(hooks.passes, 3);  // after showing the file number and after each sample
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(DatalogRunTest, ChannelsFormatsAndLocales) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> rows;
+        bool lsb;
+        char decimal;
+        std::vector<int32_t> replies;
+        const char* file;
+        const char* headings;
+        const char* firstSample;
+    };
+    const Case cases[] = {
+        {"AUX_ADC alone",
+         {AUX_ADC},
+         false,
+         '.',
+         {NewData | 409},
+         "DATALOG_1.csv",
+         "Sample #,AaND,Aux ADC,",
+         "1,1,0.329654,"},
+        {"LSB's",
+         {XGYRO_OUT, TEMP_OUT, AUX_ADC},
+         true,
+         '.',
+         {Word14(-3), NewData | 0x0FFF, 409},
+         "DATALOG_1.csv",
+         "Sample #,XgND,X Gryo,TND,Temp,AaND,Aux ADC,",
+         "1,0,-3,1,-1,0,409,"},
+        {"decimal comma",
+         {SUPPLY_OUT, ZMAGN_OUT},
+         false,
+         ',',
+         {NewData | 2088, 0x3FFE},
+         "DATALOG_1.txt",
+         "Sample #\tPvND\tPower V\tZmND\tZ Mag\t",
+         "1\t1\t5,047911\t0\t-1\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder fresh;
+        test::FixedLocale caseLocale(c.decimal);
+        DatalogSettings s;
+        s.samplesPerFile = 1;
+        s.lsb = c.lsb;
+        for (int16_t row : c.rows) s.channels[static_cast<size_t>(row)] = true;
+        adapter.replies.assign(c.replies.begin(), c.replies.end());
+        const DatalogFormat f = DatalogFormatFor(caseLocale);
+        RegisterSampler sampler(access, lastRead, s.channels, s.lsb, f, {});
+        RunDatalogFiles(s, f, fresh.Path(), sampler, hooks, {clock, delay, caseLocale, messages, store});
+        const std::string text = fresh.Read(c.file);
+        const std::string sep(1, f.separator);
+        EXPECT_EQ(text.substr(0, text.find("\r\n")), "File Name" + sep + c.file);
+        EXPECT_NE(text.find(std::string("\r\n \r\n") + c.headings + "\r\n" + c.firstSample + "\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(text.ends_with(std::string(c.firstSample) + "\r\n"));
+    }
+}
+
+TEST_F(DatalogRunTest, OneSampleOneFileGivesEightLines) {
+    Reply({NewData | 2088, NewData | Word14(-3)});
+    settings.samplesPerFile = 1;
+    Run();
+    EXPECT_EQ(Lines("DATALOG_1.csv").size(), 8u);
+}
+
+TEST_F(DatalogRunTest, EndRequestedDuringTheSecondOfThreeFiles) {
+    settings.samplesPerFile = 4;
+    settings.filesPerSession = 3;
+    settings.sampleDelayMs = 10;
+    hooks.endAtPass = 5 + 3;  // file 1: 1 + 4 passes; file 2: its first pass, then samples 1 and 2
+    const DatalogOutcome outcome = Run();
+    EXPECT_EQ(outcome.end, DatalogEnd::Cancelled);
+    EXPECT_EQ(outcome.filesWritten, 2);
+    EXPECT_EQ(outcome.lastFile, 2);
+    EXPECT_EQ(Lines("DATALOG_1.csv").size(), 7u + 4u);
+    const auto second = Lines("DATALOG_2.csv");
+    ASSERT_EQ(second.size(), 7u + 2u);  // the sample in progress when the end came is kept
+    EXPECT_EQ(second[8].substr(0, 2), "2,");
+    // 43200 s, plus four samples of file 1 and two of file 2, each followed by its 10 ms pause.
+    EXPECT_EQ(second[3], "Begin Seconds,43200.04");
+    EXPECT_EQ(second[4], "End Seconds,43200.06");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
+}
+
+TEST_F(DatalogRunTest, ReplacesAnExistingFile) {
+    folder.Write("DATALOG_1.csv", std::string(5000, 'x'));
+    settings.samplesPerFile = 1;
+    Run();
+    const std::string text = folder.Read("DATALOG_1.csv");
+    EXPECT_TRUE(text.starts_with("File Name,DATALOG_1.csv\r\n"));
+    EXPECT_EQ(text.find('x'), std::string::npos);
+}
+
+TEST_F(DatalogRunTest, SecondFileThatCannotBeCreatedEndsTheRunAfterTheFirst) {
+    std::filesystem::create_directory(folder.Path() / "DATALOG_2.csv");  // the name is taken
+    settings.samplesPerFile = 3;
+    settings.filesPerSession = 4;
+    const DatalogOutcome outcome = Run();
+    EXPECT_EQ(outcome.end, DatalogEnd::CannotCreate);
+    EXPECT_EQ(outcome.filesWritten, 1);
+    EXPECT_EQ(Lines("DATALOG_1.csv").size(), 10u);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(
+        messages.shown[0].text,
+        "\r\nFILE ACCESS ERROR\r\n\r\nFile name = DATALOG_2.csv\r\n\r\nThis file may already be open by "
+        "another application.\r\n\r\nClose the file or choose a different file name.");
+    EXPECT_EQ(messages.shown[0].title, std::nullopt);  // the application's title
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
+    EXPECT_EQ(hooks.shownFiles, std::vector<int64_t>{1});
+}
+
+TEST_F(DatalogRunTest, StemThatCannotFormAFileNameWritesNothing) {
+    for (const char* stem : {"DATA?LOG", "../DATALOG", ""}) {
+        SCOPED_TRACE(stem);
+        messages.shown.clear();
+        settings.stem = stem;
+        EXPECT_EQ(Run().end, DatalogEnd::CannotCreate);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_NE(messages.shown[0].text.find("File name = " + std::string(stem) + "_1.csv\r\n"),
+                  std::string::npos);
+        EXPECT_TRUE(folder.Names().empty());
+        EXPECT_TRUE(adapter.readAddresses.empty());
+    }
+}
+
+TEST_F(DatalogRunTest, RunAcrossMidnightEndsBelowItsBeginning) {
+    VirtualClock lateClock(86400.0 - 0.015);
+    VirtualDelay lateDelay(lateClock);
+    RegisterAccess lateAccess{table, lastRead, shadows, spi, lateDelay};
+    locale.date = [&] { return lateClock.TimeOfDay() < 3600 ? "12/23/26" : "12/22/26"; };
+    locale.time = [&] { return lateClock.TimeOfDay() < 3600 ? "00:00:00" : "23:59:59"; };
+    settings.samplesPerFile = 3;
+    settings.sampleDelayMs = 10;
+    const DatalogFormat f = DatalogFormatFor(locale);
+    RegisterSampler sampler(lateAccess, lastRead, settings.channels, false, f, {});
+    RunDatalogFiles(settings, f, folder.Path(), sampler, hooks,
+                    {lateClock, lateDelay, locale, messages, store});
+    const auto lines = Lines("DATALOG_1.csv");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "Date,12/23/26");  // taken when the file is written
+    EXPECT_EQ(lines[2], "Time,00:00:00");
+    EXPECT_EQ(lines[3], "Begin Seconds,86399.98");
+    EXPECT_EQ(lines[4], "End Seconds,0.015");
+}
+
+TEST_F(DatalogRunTest, WithoutAnAdapterValuesAreTheOffsets) {
+    link.Interface = 0;
+    settings.channels = {};
+    settings.channels[XGYRO_OUT] = true;
+    settings.channels[TEMP_OUT] = true;
+    settings.samplesPerFile = 2;
+    Run();
+    const auto lines = Lines("DATALOG_1.csv");
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7], "1,0,0,0,25,");
+    EXPECT_EQ(lines[8], "2,0,0,0,25,");
+}
+
+TEST_F(DatalogRunTest, FullDiskKeepsEarlierFilesAndLeavesNoHalfFile) {
+    settings.samplesPerFile = 50;
+    settings.filesPerSession = 3;
+    Run();
+    const auto firstSize = static_cast<long long>(folder.Read("DATALOG_1.csv").size());
+    for (const size_t memoryLimit : {DatalogLineBuffer::DefaultMemoryLimit, size_t{64}}) {
+        SCOPED_TRACE(memoryLimit);
+        test::TemporaryFolder fresh;
+        messages.shown.clear();
+        // File 2 fills the disk part way; lines beyond the memory limit take room twice.
+        const bool spills = memoryLimit < 1000;
+        store.bytesLeft = (spills ? 2 * firstSize : firstSize) + 300;
+        const DatalogOutcome outcome = Run(fresh, memoryLimit);
+        EXPECT_EQ(outcome.end, DatalogEnd::WriteFailed);
+        EXPECT_EQ(outcome.filesWritten, 1);
+        EXPECT_EQ(fresh.Names(), std::vector<std::string>{"DATALOG_1.csv"});
+        EXPECT_EQ(static_cast<long long>(fresh.Read("DATALOG_1.csv").size()), firstSize);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+        EXPECT_NE(messages.shown[0].text.find("File name = DATALOG_2.csv"), std::string::npos);
+        EXPECT_NE(messages.shown[0].text.find("No space left on device"), std::string::npos);
+    }
+}
+
+TEST_F(DatalogRunTest, LinesBeyondTheMemoryLimitGiveTheSameFile) {
+    settings.samplesPerFile = 200;
+    settings.filesPerSession = 2;
+    for (int i = 0; i < 800; ++i) Reply({NewData | (i & 0xFFF), NewData | Word14(i - 400)});
+    const auto replies = adapter.replies;
+    Run();
+    const std::string first = folder.Read("DATALOG_1.csv");
+    const std::string second = folder.Read("DATALOG_2.csv");
+
+    test::TemporaryFolder fresh;
+    adapter.replies = replies;
+    Run(fresh, 1000);
+    EXPECT_GE(store.scratchFiles, 2);  // once per file
+    EXPECT_EQ(fresh.Read("DATALOG_1.csv"), first);
+    EXPECT_EQ(fresh.Read("DATALOG_2.csv"), second);
+    EXPECT_EQ(fresh.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
+}
+
+}  // namespace
+}  // namespace kyrin
