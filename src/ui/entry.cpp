@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix_locale.h"
 #include "program/backends.h"
 #include "ui/app/main_window.h"
 #include "ui/app/splash_window.h"
@@ -17,13 +18,22 @@
 namespace kyrin {
 namespace {
 
-// The user's decimal separator, as the system locale gives it.
+// The user's decimal separator and number format, as the system locale gives them. Dates and
+// times come as the C library writes them for LC_TIME, so that kyrin-cli writes the same files.
 class SystemLocale final : public Locale {
   public:
     char DecimalSeparator() override {
         const QString point = QLocale::system().decimalPoint();
         return point == "," ? ',' : '.';
     }
+    std::string GeneralNumberText(double value) override {
+        return QLocale::system().toString(value, 'g', 7).toStdString();
+    }
+    std::string CurrentDateText() override { return time_.CurrentDateText(); }
+    std::string CurrentTimeText() override { return time_.CurrentTimeText(); }
+
+  private:
+    PosixLocale time_;
 };
 
 std::string ArgumentText(int argc, char** argv) {

@@ -6,6 +6,7 @@
 #include "ui/config/calibration_window.h"
 #include "ui/config/operational_control_window.h"
 #include "ui/config/register_window.h"
+#include "ui/datalog/datalog_window.h"
 
 namespace kyrin {
 
@@ -16,6 +17,7 @@ constexpr std::array Entries = {
     FreshToolWindow<CalibrationWindow>(ToolWindow::Calibration, "fmCalibration"),
     FreshToolWindow<OperationalControlWindow>(ToolWindow::Operation, "frmOperationalControl"),
     FreshToolWindow<AlarmsWindow>(ToolWindow::Alarms, "frmAlarms"),
+    FreshToolWindow<DatalogWindow>(ToolWindow::Datalog, "frmDatalog"),
     // Kept hidden between openings: its own opening finds it again.
     ToolWindowEntry{ToolWindow::Registers, "frmManualReg", &RegisterWindow::Open,
                     &BuildLoadedToolWindow<RegisterWindow>},
