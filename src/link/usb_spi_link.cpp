@@ -110,4 +110,23 @@ void UsbSpiLink::WriteFramePair(int32_t frame1, int32_t frame2) {
     Transfer(2);
 }
 
+void UsbSpiLink::ExchangeFrames(std::span<const uint16_t> frames, std::span<uint16_t> answers) {
+    std::ranges::fill(answers, uint16_t{0});
+    for (size_t first = 0; first < frames.size(); first += MaxTransferWords) {
+        if (!cards_.CurrentCard.Present) return;
+        const size_t count = std::min<size_t>(MaxTransferWords, frames.size() - first);
+        std::copy_n(frames.begin() + static_cast<std::ptrdiff_t>(first), count,
+                    link_.UsbWriteWords.begin() + 1);
+        link_.UsbChannel = 1;
+        Transfer(static_cast<uint8_t>(count));
+        if (!cards_.CurrentCard.Present) return;  // the words in UsbReadWords are not this transfer's
+        // Word j of the transfer answers the frame sent before it.
+        for (size_t j = 0; j < count; ++j) {
+            const size_t frame = first + j;
+            if (frame >= 1 && frame - 1 < answers.size())
+                answers[frame - 1] = static_cast<uint16_t>(link_.UsbReadWords[j + 1]);
+        }
+    }
+}
+
 }  // namespace kyrin

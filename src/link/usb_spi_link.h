@@ -24,6 +24,10 @@ class UsbSpiLink final : public SpiAdapter {
     void ReadSetup();
     int32_t ReadWord(int16_t address) override;
     void WriteFramePair(int32_t frame1, int32_t frame2) override;
+    /// The frames on channel 1, sixteen to a transfer (the card's limit); the answer to the last
+    /// frame of one transfer comes in the first word of the next. Once the link is not ready,
+    /// nothing more is sent and the answers not received read 0.
+    void ExchangeFrames(std::span<const uint16_t> frames, std::span<uint16_t> answers) override;
 
   private:
     /// A packet on pipe 0; true when the card took all of it.

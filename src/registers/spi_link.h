@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/settings.h"
 
@@ -14,6 +15,10 @@ class SpiAdapter {
     virtual int32_t ReadWord(int16_t address) = 0;
     /// Sends two write frames, in this order; what comes back is not used.
     virtual void WriteFramePair(int32_t frame1, int32_t frame2) = 0;
+    /// Sends `frames` in order, back to back, and collects the answer to each frame but the last
+    /// (the word shifted out during the frame after it): `answers` holds frames.size() - 1 words.
+    /// Answers the link could not collect read 0.
+    virtual void ExchangeFrames(std::span<const uint16_t> frames, std::span<uint16_t> answers) = 0;
 };
 
 /// Hands frames to the adapter that `Interface` names at the moment of the call: 1 the
@@ -25,6 +30,9 @@ class SpiLink {
 
     int32_t ReadWord(int16_t address);
     void WriteFramePair(int32_t address1, int32_t data1, int32_t address2, int32_t data2);
+    /// SpiAdapter::ExchangeFrames on the chosen adapter; with none, nothing is sent and every
+    /// answer is 0.
+    void ExchangeFrames(std::span<const uint16_t> frames, std::span<uint16_t> answers);
 
   private:
     SpiAdapter* Current() const;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <vector>
 
 #include "registers/spi_link.h"
@@ -23,11 +24,20 @@ class RecordingAdapter final : public SpiAdapter {
         writtenFrames.push_back(frame1);
         writtenFrames.push_back(frame2);
     }
-    bool Silent() const { return readAddresses.empty() && writtenFrames.empty(); }
+    /// Logs the frames as one exchange; the answers come from `replies` like reads do.
+    void ExchangeFrames(std::span<const uint16_t> frames, std::span<uint16_t> answers) override {
+        exchanges.emplace_back(frames.begin(), frames.end());
+        for (uint16_t& a : answers) {
+            a = replies.empty() ? 0 : static_cast<uint16_t>(replies.front());
+            if (!replies.empty()) replies.pop_front();
+        }
+    }
+    bool Silent() const { return readAddresses.empty() && writtenFrames.empty() && exchanges.empty(); }
 
     std::deque<int32_t> replies;
     std::vector<int16_t> readAddresses;
     std::vector<int32_t> writtenFrames;
+    std::vector<std::vector<uint16_t>> exchanges;
 };
 
 }  // namespace kyrin::test

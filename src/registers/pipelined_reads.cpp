@@ -1,0 +1,37 @@
+#include "registers/pipelined_reads.h"
+
+#include "registers/register_access.h"
+#include "wire/spi_frames.h"
+
+namespace kyrin {
+
+std::vector<RegisterReading> ReadRegisters(const RegisterTable& table, SpiLink& link,
+                                           std::span<const int16_t> rows) {
+    std::vector<RegisterReading> readings(rows.size());
+    std::vector<uint16_t> frames;
+    frames.reserve(rows.size() + 1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        readings[i].row = rows[i];
+        const RegisterEntry* row = table.Row(rows[i]);
+        if (!row || !row->ReadFlag) continue;
+        readings[i].Read = true;
+        frames.push_back(ReadFrame(row->BaseAddr));
+    }
+    if (frames.empty()) return readings;
+    frames.push_back(0x0000);  // carries the answer to the last read frame
+
+    std::vector<uint16_t> answers(frames.size() - 1);
+    link.ExchangeFrames(frames, answers);
+    size_t next = 0;
+    for (RegisterReading& r : readings) {
+        if (!r.Read) continue;
+        const RegisterEntry& row = *table.Row(r.row);
+        r.Raw = answers[next++];
+        r.Value = DecodeRegisterWord(row, r.Raw);
+        r.Scaled = ScaleRegisterValue(row, r.Value);
+        r.NewData = row.NDflag && (r.Raw & 0x8000) != 0;
+    }
+    return readings;
+}
+
+}  // namespace kyrin
