@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/libusb_ezusb_driver.h"
 #include "wire/usb_wire.h"
@@ -88,11 +89,15 @@ int32_t SimulatedUsbCard::IoControl(UsbHandle handle, uint32_t code, std::span<c
                     return 0;
                 }
                 if (commandsLeft_ > 0) --commandsLeft_;
+                SpendHalfRoundTrip(false);
                 const int32_t r = Command(out);
                 if (r == IoctlSuccess) moved = static_cast<uint32_t>(out.size());
                 return r;
             }
-            if (pipe == CardReplyPipe) return Reply(out, moved);
+            if (pipe == CardReplyPipe) {
+                SpendHalfRoundTrip(true);
+                return Reply(out, moved);
+            }
             return 0;
         }
         default:
@@ -139,6 +144,7 @@ int32_t SimulatedUsbCard::Command(std::span<const uint8_t> packet) {
             if (count < 1 || count > MaxTransferWords || packet.size() < 3 + 2 * count) return 0;
             const bool onSensor = packet[1] == SensorChannel && sensorConnected_;
             for (size_t i = 0; i < count; ++i) {
+                if (i > 0 && Timed()) wait_->DelayMs(wordDelay_ * 0.001f);
                 const uint16_t mosi = static_cast<uint16_t>(packet[3 + 2 * i] << 8 | packet[4 + 2 * i]);
                 uint16_t miso = onSensor ? sensor_.Exchange(mosi) : 0;
                 if (packet[0] == CardCmdTransferInverted) miso = static_cast<uint16_t>(~miso);
@@ -152,6 +158,13 @@ int32_t SimulatedUsbCard::Command(std::span<const uint8_t> packet) {
     }
     replyReady_ = true;
     return IoctlSuccess;
+}
+
+void SimulatedUsbCard::SpendHalfRoundTrip(bool reply) {
+    if (!Timed()) return;
+    const auto steps = static_cast<int64_t>(std::llround(roundTripSeconds_ / 10e-6));
+    const int64_t half = reply ? steps - steps / 2 : steps / 2;
+    if (half > 0) wait_->DelayMs(static_cast<float>(half) * 0.01f);
 }
 
 int32_t SimulatedUsbCard::Reply(std::span<uint8_t> out, uint32_t& moved) {

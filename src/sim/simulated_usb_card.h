@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/delay_service.h"
 #include "platform/ezusb_driver.h"
 #include "sim/simulated_sensor.h"
 #include "wire/usb_card_ids.h"
@@ -33,6 +34,17 @@ class SimulatedUsbCard final : public EzUsbDriver {
     /// Full speed makes the pipe table report 64-byte packets instead of 512.
     void SetHighSpeed(bool highSpeed) { highSpeed_ = highSpeed; }
 
+    /// The time a real card takes, spent on `wait` (the simulation's clock): every bulk transfer
+    /// on pipe 0 or 1 takes half of `roundTripSeconds` (a command and its reply make one round
+    /// trip), and the words of an SPI transfer follow one another after the card's word delay.
+    /// A round trip of 0 (the default) takes no time at all. Full speed runs about 2 ms per
+    /// round trip, high speed about 0.25 ms.
+    void SetRoundTrip(DelayService& wait, double roundTripSeconds) {
+        wait_ = &wait;
+        roundTripSeconds_ = roundTripSeconds;
+    }
+    double RoundTripSeconds() const { return roundTripSeconds_; }
+
     // Fault switches.
     /// The card answers `commands` more commands on pipe 0, then is gone: the next command fails
     /// and nothing opens it any more.
@@ -58,6 +70,9 @@ class SimulatedUsbCard final : public EzUsbDriver {
     int32_t Command(std::span<const uint8_t> packet);
     int32_t Reply(std::span<uint8_t> out, uint32_t& moved);
     std::vector<uint8_t> StringDescriptor(int index) const;
+    /// Spends half a round trip (an odd 10-microsecond step goes to the reply).
+    void SpendHalfRoundTrip(bool reply);
+    bool Timed() const { return wait_ != nullptr && roundTripSeconds_ > 0.0; }
 
     SimulatedSensor& sensor_;
     UsbCardIds ids_;
@@ -69,6 +84,8 @@ class SimulatedUsbCard final : public EzUsbDriver {
     int unreadableString_ = 0;
     bool shortReplies_ = false;
     bool sensorConnected_ = true;
+    DelayService* wait_ = nullptr;
+    double roundTripSeconds_ = 0.0;
 
     uint8_t wordDelay_ = 25;
     uint8_t staticBits_ = 0x78;
