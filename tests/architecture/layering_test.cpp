@@ -29,9 +29,11 @@ const std::map<std::string, std::set<std::string>>& DirectEdges() {
         {"app", {"link"}},
         {"config", {"link"}},
         {"datalog", {"link"}},
+        {"capture", {"link"}},
         {"analysis", {"datalog"}},
         {"program",
-         {"wire", "base", "platform", "registers", "link", "sim", "app", "config", "datalog", "analysis"}},
+         {"wire", "base", "platform", "registers", "link", "sim", "app", "config", "datalog", "analysis",
+          "capture"}},
         {"ui", {"program"}},
         {"cli", {"program"}},
     };
