@@ -17,8 +17,14 @@ struct CliOptions {
     std::string command;
     std::vector<std::string> arguments;  // the command's own arguments
     // Set by the commands' own options (cli/command_table.cpp):
-    std::optional<int64_t> count;  // stream: passes (none: until stopped)
-    float delayMs = 0.0f;          // stream: pause between passes
+    std::optional<int64_t> count;         // stream: passes (none: until stopped)
+    float delayMs = 0.0f;                 // stream: pause between passes; log: pause after each sample
+    std::optional<int64_t> samples;       // log: samples per file
+    std::optional<int64_t> files;         // log: files per run
+    std::optional<std::string> stem;      // log: file names' stem
+    std::optional<std::string> dir;       // log: where the files go
+    std::optional<std::string> channels;  // log: the channel list as typed
+    bool lsb = false;                     // log: register counts instead of physical units
 };
 
 /// Parses the arguments after the program name: the common options anywhere, a command's own

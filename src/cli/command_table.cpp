@@ -96,6 +96,21 @@ const std::array Commands{
         .run = RunCards,
     },
     CliCommand{
+        .name = "log",
+        .help =
+            "  log [--samples N] [--delay MS] [--files F] [--stem S] [--dir DIR] [--channels LIST] [--lsb]\n"
+            "                         datalog files as the datalog window writes them: F files (default 1)\n"
+            "                         of N samples (default 1000), MS milliseconds after each sample,\n"
+            "                         named S_1.csv, S_2.csv... (default DATALOG; .txt and tab-separated\n"
+            "                         where LC_NUMERIC uses a decimal comma) in DIR (default: here).\n"
+            "                         LIST: channels by label (\"X Gyro\") or constant name (XGYRO_OUT),\n"
+            "                         comma-separated, or all (default X Gyro); --lsb writes register\n"
+            "                         counts. Ctrl-C ends the run and writes the file in progress\n",
+        .options = LogOptions(),
+        .checkArguments = NoArguments,
+        .run = RunLog,
+    },
+    CliCommand{
         .name = "flash",
         .help = "  flash                  save the sensor's configuration registers to its flash memory\n",
         .checkArguments = NoArguments,

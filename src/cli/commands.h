@@ -11,5 +11,9 @@ int RunList(CommandRun& run);
 int RunStream(CommandRun& run);
 int RunCards(CommandRun& run);
 int RunFlash(CommandRun& run);
+int RunLog(CommandRun& run);
+
+/// The log command's own options.
+std::span<const CommandOption> LogOptions();
 
 }  // namespace kyrin::cli

@@ -1,0 +1,245 @@
+// kyrin-cli log: the datalog run of the datalog window, with its files, from the command line.
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "base/text_compare.h"
+#include "cli/commands.h"
+#include "datalog/datalog_run.h"
+#include "platform/posix_locale.h"
+#include "program/context.h"
+#include "registers/gyro_scale.h"
+
+namespace kyrin::cli {
+
+namespace {
+
+constexpr int ExitInterrupted = 130;  // the shell's status for a command ended by Ctrl-C
+
+volatile sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+    interrupted = 1;
+}
+
+// Ctrl-C asks the run to end while this lives; a second Ctrl-C ends the program as usual.
+class InterruptRequest {
+  public:
+    InterruptRequest() {
+        interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~InterruptRequest() { sigaction(SIGINT, &previous_, nullptr); }
+    InterruptRequest(const InterruptRequest&) = delete;
+    InterruptRequest& operator=(const InterruptRequest&) = delete;
+
+  private:
+    struct sigaction previous_ {};
+};
+
+// The run's messages, their CR LF line breaks as lines on standard error.
+class LogMessages final : public MessageBoxService {
+  public:
+    explicit LogMessages(std::ostream& err) : err_(err) {}
+    void MessageBox(const std::string& text, const std::optional<std::string>&, MessageIcon) override {
+        std::string_view rest = text;
+        bool first = true;
+        while (!rest.empty()) {
+            const size_t end = rest.find("\r\n");
+            const std::string_view line = rest.substr(0, end);
+            if (!line.empty()) {
+                err_ << (first ? "kyrin-cli: " : "  ") << line << '\n';
+                first = false;
+            }
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 2);
+        }
+    }
+
+  private:
+    std::ostream& err_;
+};
+
+// A progress line on a terminal, at most a few times a second; Ctrl-C as the cancel press.
+class CliRunHooks final : public DatalogRunHooks {
+  public:
+    CliRunHooks(Clock& clock, std::ostream* progress, int64_t samples, int64_t files)
+        : clock_(clock), progress_(progress), samples_(samples), files_(files) {}
+    ~CliRunHooks() override {
+        if (progress_ && shown_) *progress_ << '\n' << std::flush;
+    }
+    void ShowFileNumber(int64_t file) override {
+        file_ = file;
+        sample_ = 0;
+        Show(true);
+    }
+    void DoEvents() override {
+        ++sample_;
+        Show(false);
+    }
+    bool EndRequested() override { return interrupted != 0; }
+
+  private:
+    void Show(bool now) {
+        if (!progress_) return;
+        const double t = clock_.MonotonicSeconds();
+        if (!now && t - lastShown_ < 0.25) return;
+        lastShown_ = t;
+        shown_ = true;
+        *progress_ << "\rfile " << file_ << " of " << files_ << ", sample " << (sample_ > 0 ? sample_ - 1 : 0)
+                   << " of " << samples_ << "   " << std::flush;
+    }
+
+    Clock& clock_;
+    std::ostream* progress_;
+    int64_t samples_, files_;
+    int64_t file_ = 0, sample_ = 0;
+    double lastShown_ = -1;
+    bool shown_ = false;
+};
+
+std::optional<int64_t> WholeNumber(const std::string& text, int64_t max) {
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > max)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> ApplySamples(const std::string& text, CliOptions& o) {
+    o.samples = WholeNumber(text, MaxSamplesPerFile);
+    if (!o.samples) return "--samples needs a whole number from 1 to 2147483647, not \"" + text + "\"";
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyFiles(const std::string& text, CliOptions& o) {
+    o.files = WholeNumber(text, MaxFilesPerSession);
+    if (!o.files) return "--files needs a whole number from 1 to 2000000000, not \"" + text + "\"";
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyDelay(const std::string& text, CliOptions& o) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
+        value > MaxSampleDelayMs)
+        return "--delay needs milliseconds from 0 to 32000, not \"" + text + "\"";
+    o.delayMs = static_cast<float>(value);
+    return std::nullopt;
+}
+
+// A stem that cannot form a file name is the run's to report, as in the datalog window.
+std::optional<std::string> ApplyStem(const std::string& text, CliOptions& o) {
+    o.stem = text;
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyDir(const std::string& text, CliOptions& o) {
+    o.dir = text;
+    return std::nullopt;
+}
+
+std::optional<ChannelSelection> ParseChannels(std::string_view list) {
+    ChannelSelection selection{};
+    if (EqualsIgnoringCase(list, "all")) {
+        for (const DatalogChannel& c : DatalogChannels) selection[static_cast<size_t>(c.row)] = true;
+        return selection;
+    }
+    while (true) {
+        const size_t comma = list.find(',');
+        std::string_view name = list.substr(0, comma);
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        bool found = false;
+        for (const DatalogChannel& c : DatalogChannels) {
+            if (EqualsIgnoringCase(name, c.boxLabel) ||
+                EqualsIgnoringCase(name, DefinedRow(c.row).constantName)) {
+                selection[static_cast<size_t>(c.row)] = true;
+                found = true;
+            }
+        }
+        if (!found) return std::nullopt;
+        if (comma == std::string_view::npos) return selection;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<std::string> ApplyChannels(const std::string& text, CliOptions& o) {
+    if (!ParseChannels(text))
+        return "--channels needs channel labels (\"X Gyro\") or constant names (XGYRO_OUT), comma-separated, "
+               "or all; not \"" +
+               text + "\"";
+    o.channels = text;
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyLsb(const std::string&, CliOptions& o) {
+    o.lsb = true;
+    return std::nullopt;
+}
+
+constexpr std::array Options{
+    CommandOption{"--samples", true, ApplySamples}, CommandOption{"--delay", true, ApplyDelay},
+    CommandOption{"--files", true, ApplyFiles},     CommandOption{"--stem", true, ApplyStem},
+    CommandOption{"--dir", true, ApplyDir},         CommandOption{"--channels", true, ApplyChannels},
+    CommandOption{"--lsb", false, ApplyLsb},
+};
+
+}  // namespace
+
+std::span<const CommandOption> LogOptions() {
+    return Options;
+}
+
+int RunLog(CommandRun& run) {
+    Context& ctx = run.ctx;
+    const CliOptions& o = run.options;
+    DatalogSettings settings;
+    settings.stem = o.stem.value_or(DefaultStem);
+    settings.samplesPerFile = o.samples.value_or(1000);
+    settings.filesPerSession = o.files.value_or(1);
+    settings.sampleDelayMs = o.delayMs;
+    settings.lsb = o.lsb;
+    if (o.channels)
+        settings.channels = *ParseChannels(*o.channels);
+    else
+        settings.channels[XGYRO_OUT] = true;
+
+    SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);  // as the main window does at start-up
+    if (run.messages.failed) return ExitFailed;
+
+    PosixLocale locale;  // LC_NUMERIC and LC_TIME, as the program's own locale reads them
+    const DatalogFormat format = DatalogFormatFor(locale);
+    const auto cardReady = LinkReadiness(ctx.AppSettings, ctx.Cards);
+    RegisterSampler sampler(ctx.Registers, ctx.LastRead, settings.channels, settings.lsb, format,
+                            [&] { return cardReady() && !run.messages.failed; });
+    const bool progress = &run.err == &std::cerr && isatty(STDERR_FILENO) == 1;
+    LogMessages messages(run.err);
+    PosixFileStore files;
+    DatalogOutcome outcome;
+    {
+        InterruptRequest ctrlC;
+        CliRunHooks hooks(ctx.services.clock, progress ? &run.err : nullptr, settings.samplesPerFile,
+                          settings.filesPerSession);
+        outcome = RunDatalogFiles(settings, format, o.dir.value_or("."), sampler, hooks,
+                                  {ctx.services.clock, ctx.services.delay, locale, messages, files});
+    }
+    switch (outcome.end) {
+        case DatalogEnd::Completed:
+            return ExitOk;
+        case DatalogEnd::Cancelled:
+            return ExitInterrupted;
+        default:
+            return ExitFailed;
+    }
+}
+
+}  // namespace kyrin::cli

@@ -1,0 +1,170 @@
+// kyrin-cli log in process, on the simulated sensor, in a fresh directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "cli/cli_run.h"
+#include "sim/simulation.h"
+
+namespace kyrin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Raises Ctrl-C when the given line is written to it: with --trace every SPI frame is a line, so
+// the interrupt arrives in the middle of a run, as from the keyboard.
+class InterruptingBuffer final : public std::streambuf {
+  public:
+    explicit InterruptingBuffer(int atLine) : atLine_(atLine) {}
+
+  protected:
+    // No put area: every character comes through here.
+    int overflow(int c) override {
+        if (c == '\n' && ++lines_ == atLine_) ::raise(SIGINT);
+        return c;
+    }
+
+  private:
+    int atLine_;
+    int lines_ = 0;
+};
+
+class LogCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("kyrin_cli_log_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+
+    static Outcome Run(const std::vector<std::string>& args,
+                       const std::function<void(Simulation&)>& prepare = {},
+                       std::streambuf* errBuffer = nullptr) {
+        std::ostringstream out, errText;
+        std::ostream err(errBuffer ? errBuffer : errText.rdbuf());
+        Outcome o;
+        o.status = RunCli(args, out, err, false, prepare);
+        o.out = out.str();
+        o.err = errBuffer ? "" : errText.str();
+        return o;
+    }
+
+    static std::string Read(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), {}};
+    }
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path previous_;
+    fs::path dir_;
+};
+
+TEST_F(LogCommand, WritesTheDatalogFilesOfTheWindow) {
+    const Outcome o =
+        Run({"--simulate", "log", "--samples", "3", "--files", "2", "--channels", "all", "--lsb"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
+    const std::string text = Read("DATALOG_2.csv");
+    EXPECT_TRUE(text.starts_with("File Name,DATALOG_2.csv\r\nDate,")) << text;
+    EXPECT_NE(
+        text.find("\r\n \r\nSample #,PvND,Power V,XgND,X Gryo,YgND,Y Gyro,ZgND,Z Gyro,XaND,X acc,YaND,Y "
+                  "acc,ZaND,Z acc,XmND,X Magn,YmND,Y Magn,ZmND,Z Mag,TND,Temp,AaND,Aux ADC,\r\n1,"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(Count(text, "\r\n"), 7u + 3u);
+    EXPECT_TRUE(text.ends_with(",\r\n"));
+}
+
+TEST_F(LogCommand, ChannelsByLabelOrConstantNameInAnyCase) {
+    const Outcome o = Run({"--simulate", "log", "--samples", "1", "--stem", "bench 1", "--channels",
+                           "aux_adc, temperature,X GYRO"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(Read("bench 1_1.csv").find("\r\nSample #,XgND,X Gryo,TND,Temp,AaND,Aux ADC,\r\n"),
+              std::string::npos);
+}
+
+TEST_F(LogCommand, UsageErrorsWriteNothing) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--simulate", "log", "--samples", "0"},
+             {"--simulate", "log", "--samples", "2.5"},
+             {"--simulate", "log", "--files", "2000000001"},
+             {"--simulate", "log", "--delay", "32001"},
+             {"--simulate", "log", "--channels", "X Gyro,Pressure"},
+             {"--simulate", "log", "extra"},
+         }) {
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 2) << args[2];
+        EXPECT_NE(o.err.find("kyrin-cli: "), std::string::npos);
+    }
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(LogCommand, FilesThatCannotBeCreatedEndWithStatusOne) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--simulate", "log", "--stem", "what?"},
+             {"--simulate", "log", "--dir", "no/such/folder"},
+         }) {
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find("kyrin-cli: FILE ACCESS ERROR\n  File name = "), std::string::npos) << o.err;
+    }
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(LogCommand, CardUnpluggedMidRunKeepsWhatWasSampled) {
+    // Three set-up commands, the gyroscope range read, then one command per register read.
+    const auto unplug = [](Simulation& sim) { sim.card.UnplugAfterCommands(4 + 2 * 5); };
+    const Outcome o = Run(
+        {"--simulate", "--interface", "usb", "log", "--samples", "100", "--channels", "XGYRO_OUT,AUX_ADC"},
+        unplug);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("kyrin-cli: "), std::string::npos);
+    const std::string text = Read("DATALOG_1.csv");
+    EXPECT_NE(text.find("\r\n5,"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\r\n6,"), std::string::npos) << text;
+    EXPECT_EQ(Names(), std::vector<std::string>{"DATALOG_1.csv"});
+}
+
+TEST_F(LogCommand, CtrlCEndsTheRunAndWritesTheFileInProgress) {
+    // A trace line per frame, two per read: the gyroscope range, ten samples of file 1, then the
+    // interrupt in sample 3 of file 2.
+    InterruptingBuffer err(2 * (10 + 3) + 1);
+    const Outcome o = Run({"--simulate", "--trace", "log", "--samples", "10", "--files", "3"}, {}, &err);
+    EXPECT_EQ(o.status, 130);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
+    EXPECT_EQ(Count(Read("DATALOG_1.csv"), "\r\n"), 7u + 10u);
+    EXPECT_EQ(Count(Read("DATALOG_2.csv"), "\r\n"), 7u + 3u);
+}
+
+}  // namespace
+}  // namespace kyrin::cli
