@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/readout.h"
 #include "app/status_register.h"
@@ -223,7 +224,8 @@ QGroupBox* MainWindow::BuildPowerDownFrame() {
     lblPDElapsed =
         MakeValueLabel(framePowerdown, "lblPDElapsed", "PDElapsed", Qt::AlignRight | Qt::AlignVCenter);
     lblPDElapsed->setAccessibleName("Elapsed sec");
-    lblPDElapsed->setFixedWidth(60);
+    // Wide enough for its design caption "PDElapsed" as for the seconds that replace it.
+    lblPDElapsed->setMinimumWidth(std::max(60, lblPDElapsed->sizeHint().width()));
     grid->addWidget(set, 0, 0);
     grid->addWidget(txtPowerDown, 0, 1);
     grid->addWidget(MakeLabel(framePowerdown, "lblPDSetUnit", "sec"), 0, 2);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -502,6 +503,30 @@ TEST_F(MainWindowTest, StatusBarShowsAdapterSensorAndLoopRate) {
     // Closing the card selection without a card leaves no interface.
     Find<QAction>(w, "mnuUsb").trigger();
     EXPECT_EQ(line.text(), "No interface");
+}
+
+// The controls whose caption does not fit the width they were given.
+std::vector<std::string> ClippedCaptions(const QWidget& window) {
+    std::vector<std::string> clipped;
+    for (QWidget* c : window.findChildren<QWidget*>()) {
+        const bool captioned = qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c);
+        if (captioned && c->isVisible() && c->width() < c->sizeHint().width())
+            clipped.push_back(c->objectName().toStdString());
+    }
+    return clipped;
+}
+
+TEST_F(MainWindowTest, NoCaptionIsClipped) {
+    t.ctx.AppSettings.Interface = 0;  // the design captions ("PDElapsed", "Label24") stay
+    MainWindow& w = Load();
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(ClippedCaptions(w), std::vector<std::string>{});
+    t.ctx.AppSettings.Interface = InterfaceParallel;
+    Find<QAction>(w, "mnuPort").trigger();
+    Find<QPushButton>(w, "cmdReadData").click();
+    QApplication::processEvents();
+    EXPECT_EQ(ClippedCaptions(w), std::vector<std::string>{});
 }
 
 TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {
