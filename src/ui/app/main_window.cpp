@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -74,6 +75,11 @@ MainWindow::MainWindow(AppEnvironment& env, std::filesystem::path settingsFile)
     ShowConnectionStatus();
 
     ConnectHandlers();
+
+    // The charts keep a fixed picture of 350 positions: the window keeps the size its controls
+    // need rather than growing around them, and offers no maximise button.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
     repaintTimer_ = new QTimer(this);
     repaintTimer_->setSingleShot(true);
@@ -280,6 +286,12 @@ bool MainWindow::event(QEvent* event) {
         lastRepaint_ = now;
     }
     return QMainWindow::event(event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        setWindowState(windowState() & ~Qt::WindowMaximized);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -101,6 +101,8 @@ class MainWindow : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    /// A window of fixed size is not maximised, whatever asks for it.
+    void changeEvent(QEvent* event) override;
 
   private:
     struct FullScale {

@@ -529,6 +529,20 @@ TEST_F(MainWindowTest, NoCaptionIsClipped) {
     EXPECT_EQ(ClippedCaptions(w), std::vector<std::string>{});
 }
 
+TEST_F(MainWindowTest, KeepsItsSizeWhenMaximised) {
+    MainWindow& w = Load();
+    w.show();
+    QApplication::processEvents();
+    const QSize designed = w.size();
+    const QPoint swatch = Find<QFrame>(w, "Shape", 2).mapTo(&w, QPoint());
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    w.showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(w.size(), designed);
+    EXPECT_EQ(Find<QFrame>(w, "Shape", 2).mapTo(&w, QPoint()), swatch);  // beside its check box still
+    w.showNormal();
+}
+
 TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {
     MainWindow& w = Load();
     t.ctx.Table.Row(XACCL_OUT)->RegScale = 1;
