@@ -2,16 +2,65 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
 namespace kyrin {
+
+namespace {
+
+// Puts a window's frame corner on its owner's when it is first shown. Under a window manager the
+// frame of a new window is known only some time after show(), and a position given before is
+// taken as the client area's: so the client area is placed as the owner's (the same decoration
+// is the likely case), and once the window is framed its frame corner is checked and corrected.
+class FrameCornerKeeper final : public QObject {
+  public:
+    FrameCornerKeeper(QWidget& window, const QWidget& owner)
+        : QObject(&window), window_(window), owner_(&owner) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!owner_) return Done();
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            target_ = owner_->pos();  // a window's pos() is its frame corner
+            const QPoint ownerClient = owner_->geometry().topLeft();
+            if (Framed())
+                window_.move(target_);
+            else if (ownerClient != target_)  // an unframed owner tells nothing of the decoration
+                window_.setGeometry(QRect(ownerClient, window_.size()));
+        } else if (event->type() == QEvent::Move && shown_ && Framed()) {
+            if (window_.frameGeometry().topLeft() != target_) window_.move(target_);  // frame known now
+            return Done();
+        }
+        return false;
+    }
+
+  private:
+    bool Framed() const { return window_.frameGeometry().topLeft() != window_.geometry().topLeft(); }
+    bool Done() {
+        window_.removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+    QWidget& window_;
+    QPointer<const QWidget> owner_;
+    bool shown_ = false;
+    QPoint target_;
+};
+
+}  // namespace
 
 void PlaceAtOwnerTopLeft(QWidget& window, const QWidget* owner) {
     if (!owner) return;
     // A top-level window's pos() is the top-left of its frame, in screen coordinates.
     const QWidget* top = owner->window();
     window.move(top->pos());
+    new FrameCornerKeeper(window, *top);
 }
 
 bool WaitUntilExposed(QWidget& window, Toolkit& toolkit, Clock& clock, double maxSeconds, int maxPasses) {

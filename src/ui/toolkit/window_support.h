@@ -13,7 +13,8 @@ class QWidget;
 
 namespace kyrin {
 
-/// Puts a window's top-left corner (frame included) on its owner's; nothing without an owner.
+/// Puts a window's top-left corner (frame included) on its owner's, now and again when the window
+/// is first shown and framed by the window manager; nothing without an owner.
 void PlaceAtOwnerTopLeft(QWidget& window, const QWidget* owner);
 
 /// Lets events run (sleeping for them, not spinning) until the shown `window` is exposed on the
