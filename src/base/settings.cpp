@@ -1,10 +1,12 @@
 #include "base/settings.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -84,33 +86,102 @@ std::string SettingsText(const Settings& settings) {
     return text;
 }
 
+// The file a link at `path` points to, through every link on the way (a dangling last link
+// names the file to create); `path` itself when it is no link. Empty on a loop of links.
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (!std::filesystem::is_symlink(path, ec)) return path;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) return {};
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return {};
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
 // Creates a new file beside `path` that did not exist before, so two writers never share one.
-std::FILE* CreateTemporaryBeside(const std::filesystem::path& path, std::filesystem::path& temporary) {
+// -1 with errno set when the directory takes no new file.
+int CreateTemporaryBeside(const std::filesystem::path& path, std::filesystem::path& temporary) {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporary = path;
         temporary += ".tmp" + std::to_string(random() % 1000000);
-        if (std::FILE* file = std::fopen(temporary.string().c_str(), "wbx")) return file;
-        if (!std::filesystem::exists(temporary)) return nullptr;  // not a name clash: give up
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    return nullptr;
+    return -1;
+}
+
+// Writes the new text to a new file and renames it over `target`, so readers see the old or
+// the new file whole, even after a crash: the data reach the disk before the rename. An existing
+// file's mode (and, where allowed, owner) go over to the new one. Nothing is left behind when a
+// step fails.
+enum class Replaced { Done, NoNewFile, Failed };
+Replaced ReplaceAtomically(const std::filesystem::path& target, const struct stat* existing,
+                           std::string_view text) {
+    std::filesystem::path temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
+    if (fd < 0) return errno == EACCES || errno == EPERM ? Replaced::NoNewFile : Replaced::Failed;
+    bool ok = WriteAll(fd, text);
+    if (existing) {
+        ok = ok && ::fchmod(fd, existing->st_mode & 07777) == 0;
+        if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())
+            (void)!::fchown(fd, existing->st_uid,
+                            existing->st_gid);  // only root may; the mode is what counts
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ok = ok && ::fchmod(fd, 0666 & ~mask) == 0;  // as a file created in its place would be
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+        if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);  // the rename itself reaches the disk too
+            ::close(dir);
+        }
+        return Replaced::Done;
+    }
+    ::unlink(temporary.c_str());
+    return Replaced::Failed;
+}
+
+// Overwrites the existing `target` where it is (its directory takes no new file): the new text
+// over the old from the start, then cut to its length, so a failed write leaves no empty file.
+bool ReplaceInPlace(const std::filesystem::path& target, std::string_view text) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, text) &&
+              ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 }  // namespace
 
-void ReadSettings(Settings& settings, const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return;
-    const auto size = std::filesystem::file_size(path, ec);
-    std::string content(ec ? MaxBytesRead : std::min<size_t>(size, MaxBytesRead), '\0');
-    file.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<size_t>(file.gcount()));
+std::optional<std::string> ReadSettings(Settings& settings, const std::filesystem::path& path,
+                                        const FileAccess& access) {
+    FileText file = ReadRegularFile(path, MaxBytesRead, access);
+    if (file.missing) return std::nullopt;
+    if (!file.error.empty()) return std::move(file.error);
 
-    // A line ends at CR LF, a lone CR or a lone LF; the last one may have no end at all.
-    const std::string_view text(content);
+    // A line ends at CR LF, a lone CR or a lone LF; the last one may have no end at all. A
+    // UTF-8 byte-order mark, as some editors put in front, is not part of the first line.
+    std::string_view text(file.text);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
@@ -118,23 +189,24 @@ void ReadSettings(Settings& settings, const std::filesystem::path& path) {
         if (end - start <= MaxLineLength) ApplyLine(settings, text.substr(start, end - start));
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
+    return std::nullopt;
 }
 
-bool WriteSettings(const Settings& settings, const std::filesystem::path& path) {
+bool WriteSettings(const Settings& settings, const std::filesystem::path& path, const FileAccess& access) {
+    const std::filesystem::path target = FollowLinks(path);
+    if (target.empty()) return false;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && (!S_ISREG(st.st_mode) || access.CheckWrite(target) != 0)) return false;
+
     const std::string text = SettingsText(settings);
-    std::filesystem::path temporary;
-    std::FILE* file = CreateTemporaryBeside(path, temporary);
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    std::error_code ec;
-    if (written && closed) {
-        // The rename replaces the old file in one step: readers see the old or the new one whole.
-        std::filesystem::rename(temporary, path, ec);
-        if (!ec) return true;
-    }
-    std::filesystem::remove(temporary, ec);
-    return false;
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const Replaced replaced = access.CheckWrite(folder) == 0
+                                  ? ReplaceAtomically(target, exists ? &st : nullptr, text)
+                                  : Replaced::NoNewFile;
+    if (replaced == Replaced::NoNewFile) return exists && ReplaceInPlace(target, text);
+    return replaced == Replaced::Done;
 }
 
 }  // namespace kyrin

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/file_access.h"
 
 namespace kyrin {
 
@@ -20,18 +24,27 @@ inline constexpr int16_t InterfaceUsb = 2;
 
 inline const std::filesystem::path SettingsFileName = "CommPort.cfg";
 
-/// Fills `settings` from `path`; a missing or unreadable file leaves it as it was. Each line
-/// (ended by CR LF, CR or LF) is "<key> = <value>": the key is the text up to one character
-/// before the first "=" (leading blanks skipped, not trimmed, compared in full and by case),
-/// the value the text from one character after it, a decimal number rounded half to even.
-/// The last line of a key wins. Lines of another form, values that are not numbers or do not
-/// fit 16 bits, and lines over 1024 characters are skipped; only the first MiB is read.
-void ReadSettings(Settings& settings, const std::filesystem::path& path = SettingsFileName);
+/// Fills `settings` from `path`. A missing file leaves them as they were and gives nothing; a
+/// file that exists but cannot be read (no permission, a directory or FIFO in its place) leaves
+/// them too and gives the reason, in the system's words. Each line (ended by CR LF, CR or LF;
+/// a UTF-8 byte-order mark in front of the first is skipped) is "<key> = <value>": the key is
+/// the text up to one character before the first "=" (leading blanks skipped, not trimmed,
+/// compared in full and by case), the value the text from one character after it, a decimal
+/// number rounded half to even. The last line of a key wins. Lines of another form, values that
+/// are not numbers or do not fit 16 bits, and lines over 1024 characters are skipped; only the
+/// first MiB is read.
+std::optional<std::string> ReadSettings(Settings& settings,
+                                        const std::filesystem::path& path = SettingsFileName,
+                                        const FileAccess& access = SystemFileAccess());
 
-/// Replaces `path` with the four setting lines, "Interface = " and the value written as a blank
-/// (or "-"), the digits and a blank, each line ended by CR LF. Written to a new file beside it
-/// and renamed over it, so the file is never half written; false (and the old file untouched)
-/// when it cannot be written.
-bool WriteSettings(const Settings& settings, const std::filesystem::path& path = SettingsFileName);
+/// Replaces the file at `path` with the four setting lines, "Interface = " and the value written
+/// as a blank (or "-"), the digits and a blank, each line ended by CR LF. The file keeps what
+/// makes it the user's: a link is followed and the file it names replaced; the mode stays. A new
+/// file is written beside it, flushed to disk and renamed over it, so the file is never half
+/// written; where the directory takes no new file an existing file is overwritten in place.
+/// False, with the old file untouched, when the file is not the user's to write (or is no
+/// regular file) or cannot be written.
+bool WriteSettings(const Settings& settings, const std::filesystem::path& path = SettingsFileName,
+                   const FileAccess& access = SystemFileAccess());
 
 }  // namespace kyrin

@@ -8,7 +8,10 @@ CliSession::CliSession(const CliOptions& o, std::ostream& err,
                        const std::function<void(Simulation&)>& prepareSimulation)
     : err_(err), messages_(err) {
     Settings settings;
-    ReadSettings(settings);  // CommPort.cfg when present; never written back
+    // CommPort.cfg when present; never written back.
+    if (const std::optional<std::string> problem = ReadSettings(settings))
+        err << "kyrin-cli: " << SettingsFileName.string() << " could not be read (" << *problem
+            << "); going on without it\n";
     if (o.interface) settings.Interface = *o.interface;
     if (o.portAddress) settings.PortAddress = *o.portAddress;
 

@@ -44,6 +44,7 @@ class Context {
     Services services;
 
     Settings AppSettings;
+    bool KeepSettingsFile = false;  // the settings file exists but could not be read: left as it is at exit
     RegisterTable Table;
     LastReadRecord LastRead;
     ControlShadows Shadows;

@@ -67,10 +67,14 @@ void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
     env.toolkit.DoEvents();
     delay.CalibrateDelay();
     ctx.SetStartupDefaults();
-    ReadSettings(ctx.AppSettings, settingsFile);
+    const std::optional<std::string> unreadable = ReadSettings(ctx.AppSettings, settingsFile);
+    ctx.KeepSettingsFile = unreadable.has_value();
     BuildRegisterTable(ctx.Table);
     splash.SetMessage(" ");
     splash.hide();
+    if (unreadable)
+        env.toolkit.MessageBox("The settings file " + settingsFile.string() + " could not be read (" +
+                               *unreadable + "). The program starts without it and leaves it as it is.");
 }
 
 int RunProgram(int argc, char** argv) {

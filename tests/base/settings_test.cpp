@@ -1,10 +1,14 @@
 #include "base/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,19 @@ void PrintTo(const Settings& s, std::ostream* out) {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Denies what it is told to and asks the system about the rest: root passes every permission
+// check the system makes, so the tests say which files and folders the user may not touch.
+class DenyingAccess final : public FileAccess {
+  public:
+    int CheckRead(const fs::path& path) const override {
+        return noRead.contains(path) ? EACCES : SystemFileAccess().CheckRead(path);
+    }
+    int CheckWrite(const fs::path& path) const override {
+        return noWrite.contains(path) ? EACCES : SystemFileAccess().CheckWrite(path);
+    }
+    std::set<fs::path> noRead, noWrite;
+};
 
 class SettingsFile : public ::testing::Test {
   protected:
@@ -91,6 +108,8 @@ TEST_F(SettingsFile, ReadsOneLine) {
         {"Interface =\t2\t", 2},
         {"Interface = +2", 2},
         {"Interface = -3 ", -3},
+        {"Interface =-3", 3},                // the character after "=" is dropped by position, a sign too
+        {"\xEF\xBB\xBFInterface =  1 ", 1},  // a byte-order mark in front is not part of the key
         {"Interface = 2.5", 2},
         {"Interface = 3.5", 4},
         {"Interface = -2.5", -2},
@@ -201,6 +220,102 @@ TEST_F(SettingsFile, FailedWriteReportsFalseAndLeavesNoTrace) {
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_TRUE(fs::exists(file / "keep"));
     EXPECT_EQ(Entries(), std::vector<std::string>{"CommPort.cfg"});
+}
+
+TEST_F(SettingsFile, SaysWhyAnExistingFileCannotBeRead) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& file);
+        bool denyRead;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, false, std::nullopt},
+        {"not readable by the user", [](const fs::path& f) { std::ofstream(f) << "Interface =  1 \r\n"; },
+         true, "Permission denied"},
+        {"a directory", [](const fs::path& f) { fs::create_directory(f); }, false, "Is a directory"},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false,
+         "not a regular file"},  // would block an ordinary open until a writer comes
+        {"a device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, false,
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(file);
+        DenyingAccess access;
+        if (c.denyRead) {
+            access.noRead.insert(file);
+            fs::permissions(file, fs::perms::none);
+        }
+        Settings s{7, 7, 7, 7};
+        EXPECT_EQ(ReadSettings(s, file, access), c.problem);
+        EXPECT_EQ(s, (Settings{7, 7, 7, 7}));
+        fs::remove_all(file);
+    }
+}
+
+// Which file a write replaces, and how: what the user had stays the user's.
+TEST_F(SettingsFile, ReplacingKeepsTheFilesIdentity) {
+    const std::string oldText = "Interface =  2 \r\n";
+    const std::string newText =
+        "Interface =  1 \r\nPort Address =  888 \r\nFactory =  0 \r\nDevice =  0 \r\n";
+    struct Case {
+        const char* name;
+        int mode;             // the existing file's mode; 0: there is none
+        bool link;            // CommPort.cfg is a link to real.cfg, which holds the file
+        bool fileReadOnly;    // the user may not write the file
+        bool folderReadOnly;  // the user may not create files in its directory
+        bool saved;
+        bool sameInode;  // written in place
+    };
+    const Case cases[] = {
+        {"plain file keeps its mode", 0600, false, false, false, true, false},
+        {"new file", 0, false, false, false, true, false},
+        {"read-only file is refused", 0444, false, true, false, false, true},
+        {"read-only directory: written in place", 0640, false, false, true, true, true},
+        {"read-only directory, no file", 0, false, false, true, false, false},
+        {"link: its target is replaced", 0640, true, false, false, true, false},
+        {"link to a read-only file is refused", 0444, true, true, false, false, true},
+        {"dangling link: its target is created", 0, true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = c.link ? dir / "real.cfg" : file;
+        if (c.link) fs::create_symlink("real.cfg", file);
+        if (c.mode != 0) {
+            Put(oldText);
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.mode)), 0);
+        }
+        struct stat before {};
+        ::stat(target.c_str(), &before);
+        DenyingAccess access;
+        if (c.fileReadOnly) access.noWrite.insert(target);
+        if (c.folderReadOnly) {
+            access.noWrite.insert(dir);
+            fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+        }
+
+        EXPECT_EQ(WriteSettings({1, 888, 0, 0}, file, access), c.saved);
+
+        fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(fs::is_symlink(file), c.link);
+        struct stat after {};
+        const bool exists = ::stat(target.c_str(), &after) == 0;
+        EXPECT_EQ(exists, c.mode != 0 || c.saved);
+        if (exists) {
+            std::ifstream in(target, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.saved ? newText : oldText);
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            EXPECT_EQ(after.st_mode & 07777, c.mode != 0 ? static_cast<mode_t>(c.mode) : (0666 & ~mask));
+            if (c.mode != 0) {
+                EXPECT_EQ(after.st_ino == before.st_ino, c.sameInode);
+            }
+        }
+        EXPECT_EQ(Entries().size(), size_t{exists} + size_t{c.link});  // no temporary file left
+        fs::remove(file);
+        fs::remove(target);
+    }
 }
 
 TEST_F(SettingsFile, FactoryAndDeviceAreCarriedThrough) {

@@ -1,5 +1,6 @@
 // Runs the kyrin-cli binary and checks what it prints and the status it ends with.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -178,6 +179,24 @@ TEST_F(KyrinCli, TakesSettingsFromCommPortCfgAndNeverWritesIt) {
     fs::remove(dir / "CommPort.cfg");
     Run({"--simulate", "flash"});
     EXPECT_FALSE(fs::exists(dir / "CommPort.cfg"));
+}
+
+TEST_F(KyrinCli, SaysWhenCommPortCfgCannotBeRead) {
+    const fs::path cfg = dir / "CommPort.cfg";
+    const std::pair<const char*, std::string> cases[] = {{"directory", "Is a directory"},
+                                                         {"fifo", "not a regular file"}};
+    for (const auto& [kind, reason] : cases) {
+        SCOPED_TRACE(kind);
+        if (std::string(kind) == "directory")
+            fs::create_directory(cfg);
+        else
+            ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0);
+        const Result r = Run({"--simulate", "read", "SMPL_PRD"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "kyrin-cli: CommPort.cfg could not be read (" + reason + "); going on without it\n");
+        EXPECT_EQ(r.out, "SMPL_PRD\t1\t1\t0x0001\t0\n");
+        fs::remove(cfg);
+    }
 }
 
 TEST_F(KyrinCli, ListsTheRegisterListing) {

@@ -41,6 +41,7 @@ class UsbSpiLinkTest : public ::testing::Test {
 
 TEST_F(UsbSpiLinkTest, ReadWordIsOneTwoWordTransferAndReturnsTheSecondWord) {
     driver.Device(0).replies.push_back({0x11, 0x22, 0x69, 0xB5});
+    link().UsbChannel = 4;  // as the debug window may leave it: a register read goes to channel 1
     EXPECT_EQ(t.ctx.Usb.ReadWord(4), 0x69B5);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{13, 1, 2, 0x04, 0x00, 0x04, 0x00}}));
     EXPECT_EQ(driver.readLengths, (std::vector<uint32_t>{4}));
@@ -49,6 +50,7 @@ TEST_F(UsbSpiLinkTest, ReadWordIsOneTwoWordTransferAndReturnsTheSecondWord) {
     EXPECT_EQ(driver.opened, Strings{"Ezusb-0"});
     EXPECT_EQ(driver.openHandles, 0);
     EXPECT_TRUE(t.messages.Texts().empty());
+    EXPECT_EQ(link().UsbChannel, 1);
 }
 
 TEST_F(UsbSpiLinkTest, TransferPacketsFollowPolarityChannelAndWords) {
@@ -63,6 +65,8 @@ TEST_F(UsbSpiLinkTest, TransferPacketsFollowPolarityChannelAndWords) {
     const std::vector<Case> cases{
         {"0xFFFF words", true, 2, {0xFFFF}, {13, 2, 1, 0xFF, 0xFF}, 2},
         {"channel 0 becomes 1", true, 0, {0x1234}, {13, 1, 1, 0x12, 0x34}, 1},
+        {"channel 5 stays", true, 5, {0x1234}, {13, 5, 1, 0x12, 0x34}, 5},
+        {"channel 6 becomes 5", true, 6, {0x1234}, {13, 5, 1, 0x12, 0x34}, 5},
         {"channel 9 becomes 5", true, 9, {0x1234}, {13, 5, 1, 0x12, 0x34}, 5},
         {"polarity false", false, 3, {0x0102, 0x0304, 0x0506}, {14, 3, 3, 1, 2, 3, 4, 5, 6}, 3},
     };

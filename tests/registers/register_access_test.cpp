@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "support/recording_adapter.h"
 #include "support/virtual_delay.h"
 #include "wire/spi_frames.h"
@@ -70,6 +72,13 @@ TEST_F(RegisterAccessTest, ScaledValueIsRoundedOnceFromDouble) {
     access.ReadRegister(TEMP_OUT);
     const double exact = -1.0 * static_cast<double>(scale::Temp()) + 25.0;
     EXPECT_EQ(lastRead.Scaled, static_cast<float>(exact));
+
+    // -2047 * 0.1357 + 25 is -252.777908 rounded once (0xC37CC725); formed in single precision
+    // it would come out one step nearer zero (0xC37CC724).
+    parallel.replies = {0x0801};
+    access.ReadRegister(TEMP_OUT);
+    EXPECT_EQ(lastRead.Value, -2047);
+    EXPECT_EQ(std::bit_cast<uint32_t>(lastRead.Scaled), 0xC37CC725u);
 }
 
 TEST_F(RegisterAccessTest, RowsWithoutFlagsAndOutsideTheTableDoNothing) {

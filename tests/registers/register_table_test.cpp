@@ -27,6 +27,96 @@ TEST(RegisterTable, ScaleFactorsHaveTheirExactBitPatterns) {
     EXPECT_EQ(scale::Temp(), 0.1357f);
 }
 
+// Every defined row and every field, as the sensor's register map gives them. The simulator takes
+// its map from the same table, so only a table written out independently notices a wrong field.
+TEST(RegisterTable, EveryRowHoldsTheSensorsRegisterMap) {
+    constexpr bool T = true;
+    constexpr bool F = false;
+    struct Row {
+        int index;
+        const char* label;
+        const char* constant;  // the index constant's name; reserved rows have none
+        int32_t baseAddr;
+        int numBytes;
+        int16_t readLen;
+        bool twosCompl;
+        float scale;
+        float offset;
+        bool read, write, ec, nd, hidden;
+    };
+    const Row rows[] = {
+        {0, "ENDURANCE", "ENDURANCE", 0, 2, 16, F, 1.0f, 0.0f, T, F, F, F, F},
+        {1, "SUPPLY_OUT", "SUPPLY_OUT", 2, 2, 12, F, 0.002417582f, 0.0f, T, F, T, T, F},
+        {2, "XGYRO_OUT", "XGYRO_OUT", 4, 2, 14, T, 0.049996212f, 0.0f, T, F, T, T, F},
+        {3, "YGYRO_OUT", "YGYRO_OUT", 6, 2, 14, T, 0.049996212f, 0.0f, T, F, T, T, F},
+        {4, "ZGYRO_OUT", "ZGYRO_OUT", 8, 2, 14, T, 0.049996212f, 0.0f, T, F, T, T, F},
+        {5, "XACCL_OUT", "XACCL_OUT", 10, 2, 14, T, 0.00333f, 0.0f, T, F, T, T, F},
+        {6, "YACCL_OUT", "YACCL_OUT", 12, 2, 14, T, 0.00333f, 0.0f, T, F, T, T, F},
+        {7, "ZACCL_OUT", "ZACCL_OUT", 14, 2, 14, T, 0.00333f, 0.0f, T, F, T, T, F},
+        {8, "XMAGN_OUT", "XMAGN_OUT", 16, 2, 14, T, 0.5f, 0.0f, T, F, T, T, F},
+        {9, "YMAGN_OUT", "YMAGN_OUT", 18, 2, 14, T, 0.5f, 0.0f, T, F, T, T, F},
+        {10, "ZMAGN_OUT", "ZMAGN_OUT", 20, 2, 14, T, 0.5f, 0.0f, T, F, T, T, F},
+        {11, "TEMP_OUT", "TEMP_OUT", 22, 2, 12, T, 0.1357f, 25.0f, T, F, T, T, F},
+        {12, "AUX_ADC", "AUX_ADC", 24, 2, 12, F, 0.000806f, 0.0f, T, F, T, T, F},
+        {13, "XGYRO_OFF", "XGYRO_OFF", 26, 2, 13, T, 0.012499053f, 0.0f, T, T, F, F, F},
+        {14, "YGYRO_OFF", "YGYRO_OFF", 28, 2, 13, T, 0.012499053f, 0.0f, T, T, F, F, F},
+        {15, "ZGYRO_ OFF", "ZGYRO_OFF", 30, 2, 13, T, 0.012499053f, 0.0f, T, T, F, F, F},
+        {16, "XACCL_OFF", "XACCL_OFF", 32, 2, 12, T, 0.00333f, 0.0f, T, T, F, F, F},
+        {17, "YACCL_OFF", "YACCL_OFF", 34, 2, 12, T, 0.00333f, 0.0f, T, T, F, F, F},
+        {18, "ZACCL_OFF", "ZACCL_OFF", 36, 2, 12, T, 0.00333f, 0.0f, T, T, F, F, F},
+        {19, "XMAGN_HIF", "XMAGN_HIF", 38, 2, 14, T, 0.5f, 0.0f, T, T, F, F, F},
+        {20, "YMAGN_HIF", "YMAGN_HIF", 40, 2, 14, T, 0.5f, 0.0f, T, T, F, F, F},
+        {21, "ZMAGN_HIF", "ZMAGN_HIF", 42, 2, 14, T, 0.5f, 0.0f, T, T, F, F, F},
+        {22, "XMAGN_SIF", "XMAGN_SIF", 44, 2, 12, F, 1.0f, 0.0f, T, T, F, F, F},
+        {23, "YMAGN_SIF", "YMAGN_SIF", 46, 2, 12, F, 1.0f, 0.0f, T, T, F, F, F},
+        {24, "ZMAGN_SIF", "ZMAGN_SIF", 48, 2, 12, F, 1.0f, 0.0f, T, T, F, F, F},
+        {25, "GPIO_CTRL", "GPIO_CTRL", 50, 2, 12, F, 1.0f, 0.0f, T, T, F, F, F},
+        {26, "MSC_CTRL", "MSC_CTRL", 52, 2, 12, F, 1.0f, 0.0f, T, T, F, F, F},
+        {27, "SMPL_PRD", "SMPL_PRD", 54, 2, 8, F, 1.0f, 0.0f, T, T, F, F, F},
+        {28, "SENS_AVG", "SENS_AVG", 56, 2, 11, F, 1.0f, 0.0f, T, T, F, F, F},
+        {29, "SLP_CNT", "SLP_CNT", 58, 1, 8, F, 1.0f, 0.0f, T, T, F, F, F},
+        {30, "STATUS", "STATUS", 60, 2, 16, F, 1.0f, 0.0f, T, F, F, F, F},
+        {31, "COMMAND", "COMMAND", 62, 1, 8, F, 1.0f, 0.0f, F, T, F, F, F},
+        {32, "Cont_Slp", "Cont_Slp", 59, 1, 8, F, 1.0f, 0.0f, T, F, F, F, F},
+        {33, "ALM_MAG1", "ALM_MAG1", 64, 2, 16, F, 1.0f, 0.0f, T, T, F, F, F},
+        {34, "ALM_MAG2", "ALM_MAG2", 66, 2, 16, F, 1.0f, 0.0f, T, T, F, F, F},
+        {35, "ALM_SMPL1", "ALM_SMPL1", 68, 2, 8, F, 1.0f, 0.0f, T, T, F, F, F},
+        {36, "ALM_SMPL2", "ALM_SMPL2", 70, 2, 8, F, 1.0f, 0.0f, T, T, F, F, F},
+        {37, "ALM_CTRL", "ALM_CTRL", 72, 2, 16, F, 1.0f, 0.0f, T, T, F, F, F},
+        {38, "AUX_DAC", "AUX_DAC", 74, 1, 12, F, 1.0f, 0.0f, T, T, F, F, F},
+        {39, "Reserved", "", 76, 2, 16, F, 1.0f, 0.0f, F, F, F, F, T},
+        {40, "Reserved", "", 80, 2, 16, F, 1.0f, 0.0f, F, F, F, F, T},
+        {41, "REV", "REV", 82, 1, 8, F, 1.0f, 0.0f, T, F, F, F, F},
+        {42, "DATE", "DATE", 83, 1, 8, F, 1.0f, 0.0f, T, T, F, F, F},
+        {43, "MONTH", "MONTH", 84, 1, 8, F, 1.0f, 0.0f, T, T, F, F, F},
+        {44, "YEAR", "YEAR", 85, 1, 8, F, 1.0f, 0.0f, T, T, F, F, F},
+        {45, "PROD_ID", "PROD_ID", 86, 2, 16, F, 1.0f, 0.0f, T, T, F, F, F},
+    };
+    RegisterTable t;
+    BuildRegisterTable(t);
+    ASSERT_EQ(std::size(rows), 46u);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const RegisterEntry& e = t.Rows[static_cast<size_t>(r.index)];
+        EXPECT_EQ(e.Label, r.label);
+        EXPECT_EQ(IndexConstantName(r.index), r.constant);
+        EXPECT_EQ(e.BaseAddr, r.baseAddr);
+        EXPECT_EQ(e.NumBytes, r.numBytes);
+        EXPECT_EQ(e.ReadLen, r.readLen);
+        EXPECT_EQ(e.TwosCompl, r.twosCompl);
+        EXPECT_EQ(std::bit_cast<uint32_t>(e.RegScale), std::bit_cast<uint32_t>(r.scale));
+        EXPECT_EQ(std::bit_cast<uint32_t>(e.RegOffset), std::bit_cast<uint32_t>(r.offset));
+        EXPECT_EQ(e.ReadFlag, r.read);
+        EXPECT_EQ(e.WriteFlag, r.write);
+        EXPECT_EQ(e.ECflag, r.ec);
+        EXPECT_EQ(e.NDflag, r.nd);
+        EXPECT_EQ(e.Hidden, r.hidden);
+        EXPECT_FALSE(e.EmbMemflag);
+        EXPECT_EQ(e.AuxBaseAddr, 0);
+        EXPECT_EQ(e.AuxAddr, 0);
+    }
+}
+
 TEST(RegisterTable, RowsHoldTheirFields) {
     RegisterTable t;
     BuildRegisterTable(t);

@@ -284,7 +284,7 @@ void MainWindow::Form_Unload() {
     if (ended_) return;
     // No settings or datalog file stays open between handlers, so there is nothing to close first.
     env_.ctx.services.delay.DelayMs(250);
-    if (!WriteSettings(env_.ctx.AppSettings, settingsFile_)) {
+    if (!env_.ctx.KeepSettingsFile && !WriteSettings(env_.ctx.AppSettings, settingsFile_)) {
         env_.toolkit.MessageBox("The settings could not be saved to " + settingsFile_.string() + ".");
     }
     ended_ = true;

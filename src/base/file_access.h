@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace kyrin {
+
+/// The permission checks made before a user's file is read or replaced. The system's answer
+/// is that of access(2) for the real user; tests put their own in its place, since root passes
+/// every check the system makes.
+class FileAccess {
+  public:
+    virtual ~FileAccess() = default;
+    /// 0 when the user may read `path`, else the errno value that says why not.
+    virtual int CheckRead(const std::filesystem::path& path) const = 0;
+    /// 0 when the user may write `path` (a file, or a directory to create files in).
+    virtual int CheckWrite(const std::filesystem::path& path) const = 0;
+};
+
+/// The checks of the running system.
+const FileAccess& SystemFileAccess();
+
+/// What ReadRegularFile found.
+struct FileText {
+    std::string text;      // the bytes read, at most the limit asked for
+    bool missing = false;  // nothing is there; `error` is empty
+    std::string error;     // why an existing file could not be read, in the system's words
+};
+
+/// Reads at most `maxBytes` bytes of the regular file at `path` (links followed). The file is
+/// opened without blocking and its type checked on the open file, so a FIFO, a device or a
+/// directory in its place is refused at once instead of being waited on or read without end.
+FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
+                         const FileAccess& access = SystemFileAccess());
+
+/// The system's text for an errno value ("Permission denied").
+std::string ErrorText(int error);
+
+}  // namespace kyrin

@@ -1,0 +1,137 @@
+// The main window when the simulated devices fail, and when the settings file cannot be read.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "sim/simulation.h"
+#include "support/ui/qt_find.h"
+#include "support/ui/simulated_environment.h"
+#include "ui/app/main_window.h"
+#include "ui/app/splash_window.h"
+#include "ui/entry.h"
+
+namespace kyrin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Find;
+
+fs::path TestFile(const std::string& suffix) {
+    return fs::path(::testing::TempDir()) /
+           (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix);
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A fault that strikes while the readout loop runs: one message at most, the loop goes on until
+// STOP, and Exit still saves the settings and ends the program.
+TEST(MainWindowFaults, AFaultDuringTheLoopIsSaidOnceAndLeavesTheProgramUsable) {
+    struct Case {
+        const char* name;
+        int16_t interface;
+        std::function<void(Simulation&)> strike;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"card unplugged",
+         InterfaceUsb,
+         [](Simulation& s) { s.card.UnplugAfterCommands(5); },
+         {"Error Writing SPI"}},
+        {"short replies",
+         InterfaceUsb,
+         [](Simulation& s) { s.card.SetShortReplies(true); },
+         {"Error Reading SPI"}},
+        {"no sensor behind the card",
+         InterfaceUsb,
+         [](Simulation& s) { s.card.SetSensorConnected(false); },
+         {}},
+        {"no sensor on the parallel port",
+         InterfaceParallel,
+         [](Simulation& s) { s.port.SetSensorConnected(false); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SimulatedEnvironment simulated;
+        test::TestEnvironment& t = simulated.t;
+        if (c.interface == InterfaceUsb) {
+            ASSERT_TRUE(simulated.UseUsbCard());
+        }
+        const fs::path settings = TestFile(".cfg");
+        fs::remove(settings);
+        MainWindow w(t.env, settings);
+        w.Form_Load();
+        ASSERT_TRUE(t.toolkit.Texts().empty()) << t.toolkit.Texts().front();
+
+        auto& read = Find<QPushButton>(w, "cmdReadData");
+        t.toolkit.ResetPasses();
+        t.toolkit.OnDoEvents(3, [&] { c.strike(simulated.sim); });
+        t.toolkit.OnDoEvents(30, [&] { read.click(); });  // STOP
+        t.toolkit.OnDoEvents(40, [&] { ADD_FAILURE() << "the loop did not stop"; });
+        read.click();
+        EXPECT_EQ(read.text(), "Read");
+        EXPECT_EQ(t.toolkit.Texts(), c.messages);
+        EXPECT_FALSE(w.Ended());
+        if (c.messages.empty()) {  // nothing drives the line: the outputs read as code 0
+            EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 7).text(), "0.00");
+            EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 11).text(), "25.00");
+        }
+
+        Find<QCheckBox>(w, "ckLoop").setChecked(false);
+        read.click();  // a single pass still runs and says nothing more
+        EXPECT_EQ(read.text(), "Read");
+        Find<QAction>(w, "MnuExit").trigger();
+        EXPECT_TRUE(w.Ended());
+        EXPECT_EQ(t.toolkit.Texts(), c.messages);
+        Settings saved;
+        EXPECT_EQ(ReadSettings(saved, settings), std::nullopt);
+        EXPECT_EQ(saved.Interface, c.interface);
+        fs::remove(settings);
+    }
+}
+
+TEST(MainWindowFaults, AnUnreadableSettingsFileIsSaidAtStartAndKept) {
+    test::TestEnvironment t;
+    const fs::path settings = TestFile(".cfg");
+    fs::remove_all(settings);
+    fs::create_directory(settings);  // what root cannot be kept from reading, a directory stands for
+    CalibratedDelay delay(t.clock, t.toolkit, false,
+                          [&](int32_t steps, int32_t loops) { t.clock.Advance(steps * 1e-8 * loops); });
+    {
+        SplashWindow splash(t.env, nullptr);
+        StartUp(t.env, splash, delay, settings);
+    }
+    EXPECT_TRUE(t.ctx.KeepSettingsFile);
+    ASSERT_EQ(t.toolkit.Texts().size(), 1u);
+    EXPECT_EQ(t.toolkit.Texts()[0], "The settings file " + settings.string() +
+                                        " could not be read (Is a directory). The program starts "
+                                        "without it and leaves it as it is.");
+    fs::remove_all(settings);
+
+    // A kept file is not replaced at exit, whatever the run changed.
+    const std::string before = "Interface =  2 \r\nFactory =  3 \r\n";
+    std::ofstream(settings, std::ios::binary) << before;
+    t.ctx.AppSettings.Interface = InterfaceParallel;
+    t.ctx.AppSettings.PortAddress = 0x378;
+    MainWindow w(t.env, settings);
+    w.Form_Load();
+    Find<QAction>(w, "MnuExit").trigger();
+    EXPECT_TRUE(w.Ended());
+    EXPECT_EQ(Slurp(settings), before);
+    EXPECT_EQ(t.toolkit.Texts().size(), 1u);  // no second word about it at exit
+    fs::remove(settings);
+}
+
+}  // namespace
+}  // namespace kyrin
