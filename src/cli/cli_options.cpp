@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "cli/cli_command.h"
+#include "kyrin_version.h"
 
 namespace kyrin::cli {
 
@@ -50,6 +51,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             o.help = true;
+            return o;
+        }
+        if (a == "--version") {
+            o.version = true;
             return o;
         }
         if (const CommandOption* option = CommandOptionNamed(o, a)) {
@@ -111,6 +116,7 @@ Options:
   --port HEX             parallel port base address (one to four hex digits, e.g. 378);
                          without it, the one CommPort.cfg names
   --trace                print every SPI frame on standard error: MOSI 0xHHHH MISO 0xHHHH
+  --version              print the version and end
   --help                 show this text
 
 Settings come from CommPort.cfg in the current directory when it exists; options override
@@ -125,6 +131,12 @@ accessible, card not found, a link error) or an unknown register; 2 a usage erro
 option or value, a register that cannot be read or written).
 )";
     return text;
+}
+
+std::string VersionText() {
+    std::string text = std::string("kyrin-cli ") + ProgramVersion;
+    if (*ProgramCommit) text += std::string(" (commit ") + ProgramCommit + ")";
+    return text + "\n";
 }
 
 }  // namespace kyrin::cli

@@ -10,6 +10,7 @@ namespace kyrin::cli {
 /// What the command line asks for.
 struct CliOptions {
     bool help = false;
+    bool version = false;
     bool simulate = false;
     bool trace = false;
     std::optional<int16_t> interface;    // 1 parallel, 2 USB
@@ -38,5 +39,8 @@ std::optional<int32_t> ParseHexWord(const std::string& text);
 
 /// The --help text; the commands' lines come from the command table.
 std::string UsageText();
+
+/// The --version line: the program's version and, when built from git, its commit.
+std::string VersionText();
 
 }  // namespace kyrin::cli

@@ -22,6 +22,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << UsageText();
         return ExitOk;
     }
+    if (o.version) {
+        out << VersionText();
+        return ExitOk;
+    }
     const CliCommand& command = *FindCliCommand(o.command);  // the parser knows every command
 
     CliSession session(o, err, prepareSimulation);

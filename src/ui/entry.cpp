@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "program/backends.h"
 #include "ui/app/main_window.h"
 #include "ui/app/splash_window.h"
+#include "ui/program_info.h"
 #include "ui/render_windows.h"
 #include "ui/tool_windows.h"
 #include "ui/toolkit/qt_toolkit.h"
@@ -78,6 +80,7 @@ void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
 }
 
 int RunProgram(int argc, char** argv) {
+    if (AnswerInformationRequest(argc, argv, std::cout)) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName("kyrin-eval");
     // --render-windows DIR: every window on the simulated sensor to PNG files, then end.
