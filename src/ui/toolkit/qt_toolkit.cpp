@@ -2,10 +2,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -71,20 +72,32 @@ std::string SuggestedPdfName(const QWidget& window) {
 }  // namespace
 
 std::string SaveWindowAsPdf(QWidget& window, const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return file.errorString().toStdString();
-    const QImage image = WindowImage(window);
+    QByteArray document;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&document);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setTitle(window.windowTitle());
         pdf.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
         QPainter painter;
         if (!painter.begin(&pdf)) return "the PDF could not be started";
-        DrawOnPage(painter, image);
+        DrawOnPage(painter, WindowImage(window));
         painter.end();
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError) return file.errorString().toStdString();
+    // Written aside and put in place only when complete, so a save that fails part-way leaves
+    // the file that was there. Unbuffered, so the write that fails is the one that says why.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString().toStdString();
+    for (qint64 done = 0; done < document.size();) {
+        const qint64 written = file.write(document.constData() + done, document.size() - done);
+        if (written <= 0) {
+            const std::string why = file.errorString().toStdString();
+            file.cancelWriting();
+            return why;
+        }
+        done += written;
+    }
+    if (!file.commit()) return file.errorString().toStdString();
     return {};
 }
 

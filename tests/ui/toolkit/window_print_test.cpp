@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDialog>
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QVBoxLayout>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -30,6 +32,29 @@ int PageCount(const std::string& pdf) {
     return static_cast<int>(
         std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
 }
+
+// While alive, files of this process cannot grow beyond `bytes`: writes past it fail (with the
+// signal that would end the process ignored), as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit before_{};
+    void (*signal_)(int) = nullptr;
+};
 
 class WindowPrintTest : public ::testing::Test {
   protected:
@@ -90,6 +115,23 @@ TEST_F(WindowPrintTest, AFileThatCannotBeWrittenSaysWhy) {
     EXPECT_EQ(toolkit.Messages()[0].text,
               "The image could not be saved as " + file + ": No such file or directory.");
     EXPECT_EQ(toolkit.Messages()[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(WindowPrintTest, ASaveThatFailsPartWayKeepsTheFileThatWasThere) {
+    const fs::path file = dir / "window.pdf";
+    std::ofstream(file, std::ios::binary) << "an earlier image";
+    toolkit.AnswerQuestions(true);
+    toolkit.AnswerSaveDialog(file.string());
+    {
+        const FileSizeLimit full(1024);  // far less than the image needs
+        EXPECT_FALSE(PrintWindowImage(window, toolkit, noPrinter));
+    }
+    ASSERT_EQ(toolkit.Messages().size(), 1u);
+    EXPECT_EQ(toolkit.Messages()[0].text,
+              "The image could not be saved as " + file.string() + ": File too large.");
+    EXPECT_EQ(Slurp(file), "an earlier image");
+    // Nothing half-written is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 }  // namespace
