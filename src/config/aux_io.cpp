@@ -43,7 +43,11 @@ CheckedEntry CheckVoltsEntry(std::string_view text, char decimalSeparator) {
 }
 
 int32_t DacCode(double volts) {
-    return static_cast<int32_t>(std::floor(volts / DacFullScaleVolts * DacFullScaleCode));
+    // The volts box shows seven decimals, up to 0.82e-4 of a code short of the code shown; the
+    // allowance keeps a shown value written again on its own code instead of the one below.
+    constexpr double ShownVoltsAllowance = 1e-4;
+    return static_cast<int32_t>(
+        std::floor(volts / DacFullScaleVolts * DacFullScaleCode + ShownVoltsAllowance));
 }
 
 std::string VoltsText(int32_t code, char decimalSeparator) {

@@ -48,7 +48,8 @@ DataReady DataReadyFromWord(int32_t mscCtrl);
 /// A volts entry: a text that is not a number or is below 0 becomes "0", one above 2.5 becomes
 /// "2.5"; a number within the range stands as typed.
 CheckedEntry CheckVoltsEntry(std::string_view text, char decimalSeparator);
-/// The AUX_DAC code for 0..2.5 V, rounded down.
+/// The AUX_DAC code for 0..2.5 V, rounded down (a volts text as the window shows it gives the
+/// code it shows).
 int32_t DacCode(double volts);
 /// The volts of an AUX_DAC code as shown: "0.0######" (2047 gives 1.2496947).
 std::string VoltsText(int32_t code, char decimalSeparator);

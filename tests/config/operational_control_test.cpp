@@ -158,6 +158,20 @@ TEST(AuxIo, VoltsEntryCodeAndShownVolts) {
     }
 }
 
+TEST(AuxIo, ShownVoltsWrittenAgainKeepTheirCode) {
+    // The box shows seven decimals, which for half of the codes fall a hair short of the code;
+    // pressing "Update" on what the sensor holds must not step the output down.
+    for (int32_t code = 0; code <= DacFullScaleCode; ++code) {
+        for (char separator : {'.', ','}) {
+            const CheckedEntry e = CheckVoltsEntry(VoltsText(code, separator), separator);
+            ASSERT_EQ(DacCode(e.value), code) << VoltsText(code, separator);
+        }
+    }
+    // Anything typed below a code's own volts still goes down to the code beneath.
+    EXPECT_EQ(DacCode(1.2496946), 2046);
+    EXPECT_EQ(DacCode(0.0006104), 0);
+}
+
 // The sequences on a recording adapter: frames, waits and the reads between them.
 class DelayLog final : public DelayService {
   public:
