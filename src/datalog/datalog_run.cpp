@@ -1,5 +1,7 @@
 #include "datalog/datalog_run.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 
 #include "base/number_format.h"
@@ -44,21 +46,41 @@ RegisterSampler::RegisterSampler(RegisterAccess& registers, const LastReadRecord
       linkReady_(std::move(linkReady)) {
     for (const DatalogChannel& c : DatalogChannels)
         if (channels[static_cast<size_t>(c.row)]) rows_[count_++] = c.row;
+    if (!lsb_) cache_.resize(count_ * CacheSlots);
+}
+
+char* RegisterSampler::PutScaled(size_t channel, float value, char* out) {
+    const auto bits = std::bit_cast<uint32_t>(value);
+    CachedText& slot =
+        cache_[channel * CacheSlots + ((bits * 2654435761u) >> (32 - std::countr_zero(CacheSlots)))];
+    if (slot.length == 0 || slot.bits != bits) {
+        const std::string text = GeneralDecimalText(value, format_.decimalSeparator);
+        const size_t length =
+            std::min(text.size(), slot.text.size());  // at most 13 characters ("-1.234568E+38")
+        slot.bits = bits;
+        slot.length = static_cast<uint8_t>(length);
+        std::copy_n(text.begin(), length, slot.text.begin());
+    }
+    return std::copy_n(slot.text.begin(), slot.length, out);
 }
 
 bool RegisterSampler::TakeSample(std::string& line) {
     const bool readyBefore = !linkReady_ || linkReady_();
     const char sep = format_.separator;
+    // Per channel at most a flag, a value of 15 characters and two separators.
+    std::array<char, 12 * 18> fields;
+    char* out = fields.data();
     for (size_t k = 0; k < count_; ++k) {
         registers_.ReadRegister(rows_[k]);
-        line.push_back(lastRead_.NewData / 32768 != 0 ? '1' : '0');
-        line.push_back(sep);
+        *out++ = lastRead_.NewData / 32768 != 0 ? '1' : '0';
+        *out++ = sep;
         if (lsb_)
-            AppendInteger(line, lastRead_.Value);
+            out = std::to_chars(out, out + 11, lastRead_.Value).ptr;
         else
-            line.append(GeneralDecimalText(lastRead_.Scaled, format_.decimalSeparator));
-        line.push_back(sep);
+            out = PutScaled(k, lastRead_.Scaled, out);
+        *out++ = sep;
     }
+    line.append(fields.data(), out);
     return !(readyBefore && linkReady_ && !linkReady_());
 }
 

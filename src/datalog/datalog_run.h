@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datalog/datalog_file.h"
 #include "datalog/datalog_file_store.h"
@@ -47,8 +48,20 @@ class RegisterSampler final : public DatalogSampler {
     bool TakeSample(std::string& line) override;
 
   private:
+    // The text of a value seen before: readings repeat, and writing a float with seven digits
+    // costs more than the rest of a sample's bookkeeping. Per channel, direct-mapped.
+    struct CachedText {
+        uint32_t bits = 0;
+        uint8_t length = 0;  // 0: empty (a value's text is never empty)
+        std::array<char, 15> text{};
+    };
+    static constexpr size_t CacheSlots = 256;
+    /// Writes the text of `value` at `out`; returns the end.
+    char* PutScaled(size_t channel, float value, char* out);
+
     RegisterAccess& registers_;
     const LastReadRecord& lastRead_;
+    std::vector<CachedText> cache_;
     std::array<int16_t, 12> rows_{};
     size_t count_ = 0;
     bool lsb_;
