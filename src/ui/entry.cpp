@@ -108,7 +108,7 @@ int RunProgram(int argc, char** argv) {
         StartUp(env, splash, delay);
     }
 
-    if (renderFolder) return RenderWindows(env, *renderFolder);
+    if (renderFolder) return RenderWindows(env, *renderFolder, devices.Sim());
 
     MainWindow window(env);
     RegisterToolWindows(window, env);

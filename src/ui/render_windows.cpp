@@ -1,5 +1,6 @@
 #include "ui/render_windows.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "sim/simulation.h"
 #include "ui/app/main_window.h"
 #include "ui/app/splash_window.h"
 #include "ui/entry.h"
@@ -40,6 +42,16 @@ void Settle() {
 // The main window's "Read" button, found by its name as any automation would.
 QPushButton& ReadButton(const MainWindow& window) {
     return *window.findChild<QPushButton*>("cmdReadData");
+}
+
+// Presses a control of the modal window `windowName` once it has come up, as an operator would.
+void PressInModal(const char* windowName, const char* control) {
+    QTimer::singleShot(300, [windowName, control] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != windowName || !top->isVisible()) continue;
+            if (auto* button = top->findChild<QAbstractButton*>(control)) button->click();
+        }
+    });
 }
 
 class Renderer {
@@ -79,7 +91,37 @@ class Renderer {
 
 }  // namespace
 
-int RenderWindows(AppEnvironment& env, const std::filesystem::path& folder, double loopSeconds) {
+// The status bar in each state an operator meets: the adapters with the sensor found, with no
+// sensor on the lines (when the simulation can take it off), and with no adapter at all.
+void SaveConnectionStates(Renderer& out, MainWindow& window, Simulation* sim) {
+    QWidget& bar = *window.findChild<QWidget*>("sbConnection");
+    out.Save(bar, "status-parallel");
+    PressInModal("frmUSBselect", "cmdExit");  // the search has chosen the card
+    window.findChild<QAction*>("mnuUsb")->trigger();
+    out.Save(bar, "status-card");
+    if (sim) {
+        sim->port.SetSensorConnected(false);
+        sim->card.SetSensorConnected(false);
+        PressInModal("frmUSBselect", "cmdExit");
+        window.findChild<QAction*>("mnuUsb")->trigger();
+        out.Save(bar, "status-card-no-sensor");
+        PressInModal("frmPort", "cmdOK");
+        window.findChild<QAction*>("mnuPort")->trigger();
+        out.Save(bar, "status-parallel-no-sensor");
+        sim->port.SetSensorConnected(true);
+        sim->card.SetSensorConnected(true);
+    }
+    PressInModal("frmUSBselect", "optUsbPort(4)");
+    PressInModal("frmUSBselect", "cmdExit");
+    window.findChild<QAction*>("mnuUsb")->trigger();
+    out.Save(bar, "status-none");
+    // Back on the parallel port for the tool windows that follow.
+    PressInModal("frmPort", "cmdOK");
+    window.findChild<QAction*>("mnuPort")->trigger();
+}
+
+int RenderWindows(AppEnvironment& env, const std::filesystem::path& folder, Simulation* sim,
+                  double loopSeconds) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     Renderer out(folder);
@@ -100,8 +142,10 @@ int RenderWindows(AppEnvironment& env, const std::filesystem::path& folder, doub
     window.show();
     Settle();
     // The loop runs inside the press of "Read" until the second press stops it.
-    QTimer::singleShot(static_cast<int>(loopSeconds * 1000), &window,
-                       [&window] { ReadButton(window).click(); });
+    QTimer::singleShot(static_cast<int>(loopSeconds * 1000), &window, [&window, &out] {
+        out.Save(*window.findChild<QWidget*>("sbConnection"), "status-loop");
+        ReadButton(window).click();
+    });
     ReadButton(window).click();
     // The pointer over the acceleration chart, a third of the way down.
     StripChartWidget& accel = window.Charts().Picture(1);
@@ -125,6 +169,8 @@ int RenderWindows(AppEnvironment& env, const std::filesystem::path& folder, doub
     for (const char* name : {"mnuInterface", "mnuDevice", "mnuConfiguration", "mnuOperation"}) {
         if (auto* menu = window.findChild<QMenu*>(name)) out.SaveMenu(*menu, menuAt, name);
     }
+
+    SaveConnectionStates(out, window, sim);
 
     {
         PortDialog port(env, &window);
