@@ -16,6 +16,8 @@ struct ConnectionState {
     bool cardReady = false;                 // CurrentCard.Present, the card link's ready flag
     std::optional<int32_t> productId;       // PROD_ID as read; nothing when not read
     std::optional<double> passesPerSecond;  // while the readout loop runs
+
+    bool operator==(const ConnectionState&) const = default;
 };
 
 /// "Parallel port 0x378", "USB card Ezusb-0 (Dravik)" (or "USB card" before any card), "No interface".

@@ -154,6 +154,7 @@ class MainWindow : public QMainWindow {
     std::optional<int32_t> productId_;  // the identification read after the adapter was chosen
     PassRate passRate_;
     bool looping_ = false;  // the readout loop runs: the status line shows its rate
+    std::optional<ConnectionState> shownStatus_;
 
     // Controls, named as in the window design (objectName is the same; tests find them by it).
     QAction* mnuPort = nullptr;

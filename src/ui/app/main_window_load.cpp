@@ -113,8 +113,10 @@ void MainWindow::ShowConnectionStatus() {
     state.cardReady = ctx.Cards.CurrentCard.Present;
     state.productId = productId_;
     if (looping_) state.passesPerSecond = passRate_.PerSecond();
-    const QString text = QString::fromStdString(ConnectionStatusText(state));
-    if (lblConnection->text() != text) lblConnection->setText(text);
+    // Asked for after every readout pass: the line is made again only when its content changed.
+    if (shownStatus_ && *shownStatus_ == state) return;
+    lblConnection->setText(QString::fromStdString(ConnectionStatusText(state)));
+    shownStatus_ = std::move(state);
 }
 
 void MainWindow::PrepareInterface() {
