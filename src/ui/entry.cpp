@@ -1,6 +1,7 @@
 #include "ui/entry.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <iostream>
 #include <memory>
@@ -83,6 +84,9 @@ int RunProgram(int argc, char** argv) {
     if (AnswerInformationRequest(argc, argv, std::cout)) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName("kyrin-eval");
+    // The installed icon and desktop entry (none when run from the build tree).
+    QApplication::setDesktopFileName("kyrin-eval");
+    QApplication::setWindowIcon(QIcon::fromTheme("kyrin-eval"));
     // --render-windows DIR: every window on the simulated sensor to PNG files, then end.
     std::optional<std::filesystem::path> renderFolder;
     for (int i = 1; i + 1 < argc; ++i)
