@@ -4,11 +4,6 @@
 
 namespace kyrin {
 
-double SamplePeriodFromWord(int32_t smplPrd) {
-    const double timeBase = (smplPrd & 0x80) ? 0.018921 : 0.00061035;
-    return timeBase * ((smplPrd & 0x7F) + 1);
-}
-
 EverySampleCapture::EverySampleCapture(const RegisterTable& table, SpiLink& link, Clock& clock,
                                        std::span<const int16_t> rows, double periodSeconds)
     : table_(table),

@@ -14,12 +14,9 @@
 
 namespace kyrin {
 
-/// The sample period a SMPL_PRD word sets: time base (bit 7: 18.921 ms, else 0.61035 ms)
-/// times the low seven bits plus one.
-double SamplePeriodFromWord(int32_t smplPrd);
-
 /// Every sample the sensor makes, once, with its time: polls `rows` in pipelined reads as fast
 /// as the link allows and keeps what their new-data flags say is new (SampleAssembler).
+/// `periodSeconds` is the sensor's sample period, for counting the samples missed.
 class EverySampleCapture {
   public:
     EverySampleCapture(const RegisterTable& table, SpiLink& link, Clock& clock, std::span<const int16_t> rows,

@@ -6,12 +6,17 @@
 #include <cstdlib>
 #include <vector>
 
+#include "config/operational_control.h"
 #include "support/simulated_context.h"
 
 namespace kyrin {
 namespace {
 
 enum class Adapter { Parallel, Usb };
+
+double PeriodOf(int32_t smplPrd) {
+    return 1.0 / RateFromWord(smplPrd);
+}
 
 std::vector<int16_t> OutputRows() {
     std::vector<int16_t> rows;
@@ -31,7 +36,7 @@ class CaptureOnSimulator : public ::testing::Test {
         s.Write(SMPL_PRD, smplPrd);
     }
     EverySampleCapture Capture(int32_t smplPrd) {
-        return EverySampleCapture(s.ctx.Table, s.ctx.Spi, s.clock, rows, SamplePeriodFromWord(smplPrd));
+        return EverySampleCapture(s.ctx.Table, s.ctx.Spi, s.clock, rows, PeriodOf(smplPrd));
     }
     std::vector<int16_t> rows = OutputRows();
     test::SimulatedContext s;
@@ -73,7 +78,7 @@ TEST_P(CaptureRuns, KeepsEverySampleOnceOrCountsWhatTheLinkCouldNotRead) {
         EXPECT_NEAR(static_cast<double>(summary.Kept + summary.Missed), static_cast<double>(made),
                     made * 0.01);
     }
-    const double period = SamplePeriodFromWord(c.smplPrd);
+    const double period = PeriodOf(c.smplPrd);
     for (size_t i = 1; i < samples.size(); ++i) {
         EXPECT_GT(samples[i].Time, samples[i - 1].Time);
         bool same = true;
