@@ -26,6 +26,7 @@ struct CliOptions {
     std::optional<std::string> dir;       // log: where the files go
     std::optional<std::string> channels;  // log: the channel list as typed
     bool lsb = false;                     // log: register counts instead of physical units
+    bool everySample = false;             // stream: every sample once, paced by the sensor's new data
 };
 
 /// Parses the arguments after the program name: the common options anywhere, a command's own

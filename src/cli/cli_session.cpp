@@ -1,6 +1,7 @@
 #include "cli/cli_session.h"
 
 #include "base/settings.h"
+#include "cli/simulated_card_timing.h"
 
 namespace kyrin::cli {
 
@@ -20,6 +21,7 @@ CliSession::CliSession(const CliOptions& o, std::ostream& err,
     PortIo* port = &devices.Port();
     EzUsbDriver* usb = &devices.UsbDriver();
     if (Simulation* sim = devices.Sim()) {
+        ApplySimulatedCardTiming(*sim, delay_, err);
         if (prepareSimulation) prepareSimulation(*sim);
         // The simulated adapters need no set-up: take the parallel one unless told otherwise,
         // at any address.

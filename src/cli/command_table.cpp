@@ -29,13 +29,25 @@ std::optional<std::string> ApplyDelay(const std::string& text, CliOptions& o) {
     return std::nullopt;
 }
 
+std::optional<std::string> ApplyEverySample(const std::string&, CliOptions& o) {
+    o.everySample = true;
+    return std::nullopt;
+}
+
 constexpr CommandOption CountOption{"--count", true, ApplyCount};
 constexpr CommandOption DelayOption{"--delay", true, ApplyDelay};
-constexpr std::array StreamOptions{CountOption, DelayOption};
+constexpr CommandOption EverySampleOption{"--every-sample", false, ApplyEverySample};
+constexpr std::array StreamOptions{CountOption, DelayOption, EverySampleOption};
 
 std::optional<std::string> NoArguments(const CliOptions& o) {
     if (o.arguments.empty()) return std::nullopt;
     return o.command + " takes no argument \"" + o.arguments[0] + "\"";
+}
+
+std::optional<std::string> StreamArguments(const CliOptions& o) {
+    if (o.everySample && o.delayMs > 0.0f)
+        return "--delay cannot be used with --every-sample: the sensor's new data paces the reads";
+    return NoArguments(o);
 }
 
 std::optional<std::string> ReadArguments(const CliOptions& o) {
@@ -82,9 +94,14 @@ const std::array Commands{
             "  stream [--count N] [--delay MS]\n"
             "                         read the twelve output registers N times (default: until stopped),\n"
             "                         one line per pass with the twelve scaled values, two decimals,\n"
-            "                         tab-separated; MS milliseconds between passes\n",
+            "                         tab-separated; MS milliseconds between passes\n"
+            "  stream --every-sample [--count N]\n"
+            "                         every sample the sensor makes, once, as fast as the link can\n"
+            "                         poll: N samples (default: until stopped), one line each with the\n"
+            "                         twelve values and the seconds since the first sample; a summary\n"
+            "                         (kept, missed, duplicates, mean rate and its spread) on stderr\n",
         .options = StreamOptions,
-        .checkArguments = NoArguments,
+        .checkArguments = StreamArguments,
         .run = RunStream,
     },
     CliCommand{

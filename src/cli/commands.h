@@ -9,6 +9,7 @@ int RunRead(CommandRun& run);
 int RunWrite(CommandRun& run);
 int RunList(CommandRun& run);
 int RunStream(CommandRun& run);
+int RunEverySampleStream(CommandRun& run);
 int RunCards(CommandRun& run);
 int RunFlash(CommandRun& run);
 int RunLog(CommandRun& run);

@@ -9,6 +9,7 @@ namespace kyrin::cli {
 int RunStream(CommandRun& run) {
     Context& ctx = run.ctx;
     const CliOptions& o = run.options;
+    if (o.everySample) return RunEverySampleStream(run);
     SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
     const bool flushEachPass = run.terminal || o.delayMs > 0.0f;
     std::string line;

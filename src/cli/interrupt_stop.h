@@ -1,0 +1,18 @@
+#pragma once
+
+namespace kyrin::cli {
+
+/// While it lives, an interrupt (Ctrl-C) or a termination request does not end the program at
+/// once but asks the running command to stop, so it can finish its files and its summary. The
+/// handlers in place before are put back when it ends. One at a time.
+class InterruptStop {
+  public:
+    InterruptStop();
+    ~InterruptStop();
+    InterruptStop(const InterruptStop&) = delete;
+    InterruptStop& operator=(const InterruptStop&) = delete;
+
+    bool Requested() const;
+};
+
+}  // namespace kyrin::cli
