@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cli/commands.h"
+#include "cli/sample_capture.h"
 
 namespace kyrin::cli {
 
@@ -26,11 +27,6 @@ std::optional<std::string> ApplyDelay(const std::string& text, CliOptions& o) {
         value > 3600000.0)
         return "--delay needs milliseconds from 0 to 3600000, not \"" + text + "\"";
     o.delayMs = static_cast<float>(value);
-    return std::nullopt;
-}
-
-std::optional<std::string> ApplyEverySample(const std::string&, CliOptions& o) {
-    o.everySample = true;
     return std::nullopt;
 }
 

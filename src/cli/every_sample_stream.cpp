@@ -1,5 +1,6 @@
 #include "base/number_format.h"
 #include "cli/commands.h"
+#include "cli/interrupt_stop.h"
 #include "cli/register_output.h"
 #include "cli/sample_capture.h"
 
@@ -10,7 +11,7 @@ namespace kyrin::cli {
 int RunEverySampleStream(CommandRun& run) {
     const CliOptions& o = run.options;
     InterruptStop stop;
-    SampleCapture capture(run, stop);
+    SampleCapture capture(run, [&stop] { return stop.Requested(); });
     std::optional<double> first;
     std::string line;
     int status = ExitOk;

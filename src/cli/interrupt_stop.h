@@ -3,8 +3,9 @@
 namespace kyrin::cli {
 
 /// While it lives, an interrupt (Ctrl-C) or a termination request does not end the program at
-/// once but asks the running command to stop, so it can finish its files and its summary. The
-/// handlers in place before are put back when it ends. One at a time.
+/// once but asks the running command to stop, so it can finish its output and its summary; a
+/// second one ends the program as usual. The handlers in place before are put back when it ends.
+/// One at a time.
 class InterruptStop {
   public:
     InterruptStop();

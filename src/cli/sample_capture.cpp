@@ -12,6 +12,8 @@ namespace kyrin::cli {
 
 namespace {
 
+constexpr int ExitInterrupted = 130;
+
 std::string FixedText(double value, int decimals) {
     std::array<char, 64> buffer{};
     const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
@@ -25,7 +27,13 @@ std::string SecondsText(double seconds) {
     return FixedText(seconds, 6);
 }
 
-SampleCapture::SampleCapture(CommandRun& run, const InterruptStop& stop) : run_(run), stop_(stop) {
+std::optional<std::string> ApplyEverySample(const std::string&, CliOptions& o) {
+    o.everySample = true;
+    return std::nullopt;
+}
+
+SampleCapture::SampleCapture(CommandRun& run, std::function<bool()> stop)
+    : run_(run), stop_(std::move(stop)) {
     Context& ctx = run.ctx;
     SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
     ctx.Registers.ReadRegister(SMPL_PRD);
@@ -34,13 +42,17 @@ SampleCapture::SampleCapture(CommandRun& run, const InterruptStop& stop) : run_(
     capture_.emplace(ctx.Table, ctx.Spi, ctx.services.clock, rows_, period_);
 }
 
+bool SampleCapture::Stopped() const {
+    return stop_ && stop_();
+}
+
 std::optional<CapturedSample> SampleCapture::Next() {
-    if (run_.messages.failed || stop_.Requested() || quiet_) return std::nullopt;
+    if (run_.messages.failed || Stopped() || quiet_) return std::nullopt;
     // A quiet second (or a few periods of a slow sensor) means no new data is coming.
     const double wait = std::max(1.0, 4.0 * period_);
     std::optional<CapturedSample> sample =
-        capture_->Next(wait, [&] { return run_.messages.failed || stop_.Requested(); });
-    if (!sample && !run_.messages.failed && !stop_.Requested()) {
+        capture_->Next(wait, [&] { return run_.messages.failed || Stopped(); });
+    if (!sample && !run_.messages.failed && !Stopped()) {
         quiet_ = true;
         run_.err << "kyrin-cli: no new sample from the sensor in " << FixedText(wait, 1) << " s\n";
     }
@@ -48,7 +60,8 @@ std::optional<CapturedSample> SampleCapture::Next() {
 }
 
 int SampleCapture::Status() const {
-    return run_.messages.failed || quiet_ ? ExitFailed : ExitOk;
+    if (run_.messages.failed || quiet_) return ExitFailed;
+    return Stopped() ? ExitInterrupted : ExitOk;
 }
 
 void SampleCapture::PrintSummary() const {

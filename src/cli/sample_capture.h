@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -7,7 +8,6 @@
 
 #include "capture/every_sample_capture.h"
 #include "cli/cli_command.h"
-#include "cli/interrupt_stop.h"
 
 namespace kyrin::cli {
 
@@ -15,26 +15,32 @@ namespace kyrin::cli {
 /// with the stops kyrin-cli makes.
 class SampleCapture {
   public:
-    /// Sets the gyroscope scales and reads SMPL_PRD for the sensor's sample period.
-    SampleCapture(CommandRun& run, const InterruptStop& stop);
+    /// Sets the gyroscope scales and reads SMPL_PRD for the sensor's sample period. `stop`, when
+    /// given, says that a stop was asked for.
+    SampleCapture(CommandRun& run, std::function<bool()> stop);
 
     /// The next sample. Nothing when the run is to end: the link failed (reported by the core),
     /// a stop was asked for, or no new sample came in time (reported on err).
     std::optional<CapturedSample> Next();
     /// The exit status for how the run ended: 1 after a link failure or a sensor that went
-    /// quiet, otherwise 0.
+    /// quiet, 130 (as the shell gives for Ctrl-C) after a stop, otherwise 0.
     int Status() const;
     /// The run summary on err: samples kept, missed, duplicates, mean rate and its spread.
     void PrintSummary() const;
 
   private:
+    bool Stopped() const;
+
     CommandRun& run_;
-    const InterruptStop& stop_;
+    std::function<bool()> stop_;
     std::vector<int16_t> rows_;
     double period_;
     std::optional<EverySampleCapture> capture_;
     bool quiet_ = false;
 };
+
+/// Sets --every-sample.
+std::optional<std::string> ApplyEverySample(const std::string& value, CliOptions& options);
 
 /// Seconds as text with six decimals and a decimal point: "0.001221".
 std::string SecondsText(double seconds);

@@ -118,7 +118,7 @@ class InterruptingBuffer final : public std::stringbuf {
 TEST_F(EverySampleStream, AnInterruptEndsTheRunWithItsSummary) {
     InterruptingBuffer buffer(7);
     std::ostream out(&buffer);
-    EXPECT_EQ(Run({"--simulate", "stream", "--every-sample"}, out), 0);
+    EXPECT_EQ(Run({"--simulate", "stream", "--every-sample"}, out), 130);  // as the shell gives for Ctrl-C
     EXPECT_EQ(Split(buffer.str(), '\n').size(), 7u);
     std::smatch m;
     const std::string text = err.str();
