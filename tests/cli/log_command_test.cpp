@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -164,6 +165,36 @@ TEST_F(LogCommand, CtrlCEndsTheRunAndWritesTheFileInProgress) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
     EXPECT_EQ(Count(Read("DATALOG_1.csv"), "\r\n"), 7u + 10u);
     EXPECT_EQ(Count(Read("DATALOG_2.csv"), "\r\n"), 7u + 3u);
+}
+
+// A German locale compiled for this test alone (localedef into a temporary LOCPATH), so the test
+// needs no locale installed on the machine, only the locale sources of Debian's `locales`.
+TEST_F(LogCommand, DecimalCommaLocaleWritesTabSeparatedTextFiles) {
+    const fs::path locales = fs::temp_directory_path() / ("kyrin_locales_" + std::to_string(getpid()));
+    fs::create_directories(locales);
+    const std::string build =
+        "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << "localedef could not build de_DE.UTF-8";
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+    ::setenv("LC_TIME", "de_DE.UTF-8", 1);
+    const char* lcAll = std::getenv("LC_ALL");
+    const std::string previousLcAll = lcAll ? lcAll : "";
+    ::unsetenv("LC_ALL");
+    const Outcome o = Run({"--simulate", "log", "--samples", "2", "--channels", "Power Supply,TEMP_OUT"});
+    ::unsetenv("LOCPATH");
+    ::unsetenv("LC_NUMERIC");
+    ::unsetenv("LC_TIME");
+    if (lcAll) ::setenv("LC_ALL", previousLcAll.c_str(), 1);
+    fs::remove_all(locales);
+
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{"DATALOG_1.txt"});
+    const std::string text = Read("DATALOG_1.txt");
+    EXPECT_TRUE(text.starts_with("File Name\tDATALOG_1.txt\r\nDate\t")) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\r\nDate\t\d\d\.\d\d\.\d{4}\r\n)"))) << text;
+    EXPECT_NE(text.find("\r\nSample #\tPvND\tPower V\tTND\tTemp\t\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\r\n1\t[01]\t\d,\d+\t[01]\t[\d,]+\t\r\n)"))) << text;
 }
 
 }  // namespace

@@ -300,5 +300,21 @@ TEST(DatalogWindow, EveryOpeningStartsFromTheDefaults) {
     EXPECT_EQ(e.toolkit.ModalShows(), 2);
 }
 
+TEST(DatalogWindow, CardUnpluggedMidRunShowsTheCardMessageAndEndsIdle) {
+    LoadedWindow t;
+    t.e.ctx.CardAccess.FindCards();
+    t.e.ctx.AppSettings.Interface = InterfaceUsb;
+    ASSERT_TRUE(t.e.ctx.Cards.CurrentCard.Present);
+    t.Box("txtSamplesPerFile").setText("50");
+    t.e.sim.card.UnplugAfterCommands(7);  // one command per read: the seventh sample fails
+    t.Start().click();
+    ASSERT_EQ(t.e.toolkit.Messages().size(), 1u);  // the card's message, and nothing after it
+    EXPECT_EQ(t.Start().text(), "Start Datalog");
+    EXPECT_TRUE(t.Box("txtFileName").isEnabled());
+    const std::string text = t.e.folder.Read("DATALOG_1.csv");
+    EXPECT_NE(text.find("\r\n7,"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\r\n8,"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace kyrin
