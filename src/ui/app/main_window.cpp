@@ -79,7 +79,8 @@ MainWindow::MainWindow(AppEnvironment& env, std::filesystem::path settingsFile)
     // The charts keep a fixed picture of 350 positions: the window keeps the size its controls
     // need rather than growing around them, and offers no maximise button.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     repaintTimer_ = new QTimer(this);
     repaintTimer_->setSingleShot(true);
