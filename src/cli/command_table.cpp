@@ -40,7 +40,8 @@ std::optional<std::string> NoArguments(const CliOptions& o) {
     return o.command + " takes no argument \"" + o.arguments[0] + "\"";
 }
 
-std::optional<std::string> StreamArguments(const CliOptions& o) {
+// The sensor's new data paces an every-sample run: no pause of its own.
+std::optional<std::string> EverySampleArguments(const CliOptions& o) {
     if (o.everySample && o.delayMs > 0.0f)
         return "--delay cannot be used with --every-sample: the sensor's new data paces the reads";
     return NoArguments(o);
@@ -97,7 +98,7 @@ const std::array Commands{
             "                         twelve values and the seconds since the first sample; a summary\n"
             "                         (kept, missed, duplicates, mean rate and its spread) on stderr\n",
         .options = StreamOptions,
-        .checkArguments = StreamArguments,
+        .checkArguments = EverySampleArguments,
         .run = RunStream,
     },
     CliCommand{
@@ -112,15 +113,19 @@ const std::array Commands{
         .name = "log",
         .help =
             "  log [--samples N] [--delay MS] [--files F] [--stem S] [--dir DIR] [--channels LIST] [--lsb]\n"
+            "      [--every-sample]\n"
             "                         datalog files as the datalog window writes them: F files (default 1)\n"
             "                         of N samples (default 1000), MS milliseconds after each sample,\n"
             "                         named S_1.csv, S_2.csv... (default DATALOG; .txt and tab-separated\n"
             "                         where LC_NUMERIC uses a decimal comma) in DIR (default: here).\n"
             "                         LIST: channels by label (\"X Gyro\") or constant name (XGYRO_OUT),\n"
             "                         comma-separated, or all (default X Gyro); --lsb writes register\n"
-            "                         counts. Ctrl-C ends the run and writes the file in progress\n",
+            "                         counts. Ctrl-C ends the run and writes the file in progress.\n"
+            "                         --every-sample: each line is one sample of the sensor, taken once\n"
+            "                         (no --delay); S_1.times.csv beside S_1.csv holds each sample's\n"
+            "                         number and seconds since the file's first; a summary on stderr\n",
         .options = LogOptions(),
-        .checkArguments = NoArguments,
+        .checkArguments = EverySampleArguments,
         .run = RunLog,
     },
     CliCommand{

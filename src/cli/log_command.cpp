@@ -9,6 +9,8 @@
 
 #include "base/text_compare.h"
 #include "cli/commands.h"
+#include "cli/every_sample_log.h"
+#include "cli/sample_capture.h"
 #include "datalog/datalog_run.h"
 #include "platform/posix_locale.h"
 #include "program/context.h"
@@ -190,7 +192,7 @@ constexpr std::array Options{
     CommandOption{"--samples", true, ApplySamples}, CommandOption{"--delay", true, ApplyDelay},
     CommandOption{"--files", true, ApplyFiles},     CommandOption{"--stem", true, ApplyStem},
     CommandOption{"--dir", true, ApplyDir},         CommandOption{"--channels", true, ApplyChannels},
-    CommandOption{"--lsb", false, ApplyLsb},
+    CommandOption{"--lsb", false, ApplyLsb},        CommandOption{"--every-sample", false, ApplyEverySample},
 };
 
 }  // namespace
@@ -219,8 +221,11 @@ int RunLog(CommandRun& run) {
     PosixLocale locale;  // LC_NUMERIC and LC_TIME, as the program's own locale reads them
     const DatalogFormat format = DatalogFormatFor(locale);
     const auto cardReady = LinkReadiness(ctx.AppSettings, ctx.Cards);
-    RegisterSampler sampler(ctx.Registers, ctx.LastRead, settings.channels, settings.lsb, format,
-                            [&] { return cardReady() && !run.messages.failed; });
+    RegisterSampler registerSampler(ctx.Registers, ctx.LastRead, settings.channels, settings.lsb, format,
+                                    [&] { return cardReady() && !run.messages.failed; });
+    std::optional<EverySampleLog> everySample;
+    if (o.everySample) everySample.emplace(run, settings, format);
+    DatalogSampler& sampler = everySample ? static_cast<DatalogSampler&>(*everySample) : registerSampler;
     const bool progress = &run.err == &std::cerr && isatty(STDERR_FILENO) == 1;
     LogMessages messages(run.err);
     PosixFileStore files;
@@ -232,6 +237,9 @@ int RunLog(CommandRun& run) {
         outcome = RunDatalogFiles(settings, format, o.dir.value_or("."), sampler, hooks,
                                   {ctx.services.clock, ctx.services.delay, locale, messages, files});
     }
+    if (everySample && !everySample->Finish(outcome, o.dir.value_or("."), files) &&
+        outcome.end == DatalogEnd::Completed)
+        return ExitFailed;
     switch (outcome.end) {
         case DatalogEnd::Completed:
             return ExitOk;

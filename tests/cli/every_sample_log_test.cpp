@@ -1,0 +1,131 @@
+// kyrin-cli log --every-sample in process, on the simulated sensor (real time, short runs).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "sim/simulation.h"
+
+namespace kyrin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(f, line);) {
+        EXPECT_TRUE(line.ends_with('\r')) << p << ": " << line;
+        if (line.ends_with('\r')) line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The sample lines of a data file: those after the "Sample #" heading.
+std::vector<std::string> SampleLines(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].starts_with("Sample #"))
+            return {lines.begin() + static_cast<std::ptrdiff_t>(i + 1), lines.end()};
+    return {};
+}
+
+class EverySampleLog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("kyrin_every_sample_log_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        setenv("KYRIN_SIM_ROUND_TRIP_US", "250", 1);
+    }
+    void TearDown() override {
+        unsetenv("KYRIN_SIM_ROUND_TRIP_US");
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+    int Run(const std::vector<std::string>& args, const std::function<void(Simulation&)>& prepare = {}) {
+        std::ostringstream out;
+        err.str("");
+        return RunCli(args, out, err, false, prepare);
+    }
+    std::ostringstream err;
+
+  private:
+    fs::path previous_;
+    fs::path dir_;
+};
+
+TEST_F(EverySampleLog, KeepsTheFileLayoutAndPutsTheTimesBesideEachFile) {
+    ASSERT_EQ(Run({"--simulate", "--interface", "usb", "log", "--stem", "plain", "--samples", "5",
+                   "--channels", "XGYRO_OUT,Temperature"}),
+              0)
+        << err.str();
+    ASSERT_EQ(Run({"--simulate", "--interface", "usb", "log", "--every-sample", "--samples", "30", "--files",
+                   "2", "--channels", "XGYRO_OUT,Temperature"}),
+              0)
+        << err.str();
+
+    const std::vector<std::string> plain = Lines("plain_1.csv");
+    for (int f : {1, 2}) {
+        SCOPED_TRACE(f);
+        const std::string stem = "DATALOG_" + std::to_string(f);
+        const std::vector<std::string> data = Lines(stem + ".csv");
+        // The heading lines are those of a plain run, but for the name and the times of day.
+        ASSERT_EQ(data.size(), plain.size() - 5 + 30);
+        EXPECT_EQ(data[0], "File Name," + stem + ".csv");
+        const std::vector<std::string> samples = SampleLines(data);
+        EXPECT_EQ(samples.size(), 30u);
+        EXPECT_EQ(data[data.size() - 31], plain[plain.size() - 6]);  // "Sample #,XgND,X Gryo,TND,Temp,"
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const std::string& line = samples[i];
+            EXPECT_TRUE(line.starts_with(std::to_string(i + 1) + ",1,")) << line;  // every sample is new
+            EXPECT_TRUE(line.ends_with(",1,25,")) << line;
+        }
+
+        const std::vector<std::string> times = Lines(stem + ".times.csv");
+        ASSERT_EQ(times.size(), 31u);
+        EXPECT_EQ(times[0], "Sample,Seconds");
+        EXPECT_EQ(times[1], "1,0.000000");
+        double previous = -1;
+        for (size_t i = 1; i < times.size(); ++i) {
+            const size_t comma = times[i].find(',');
+            EXPECT_EQ(times[i].substr(0, comma), std::to_string(i));
+            const double seconds = std::stod(times[i].substr(comma + 1));
+            EXPECT_GT(seconds, previous);
+            previous = seconds;
+        }
+    }
+    EXPECT_FALSE(fs::exists("DATALOG_3.times.csv"));
+    EXPECT_TRUE(
+        std::regex_search(err.str(), std::regex("samples kept 60, missed \\d+, duplicates 0; mean rate")))
+        << err.str();
+}
+
+TEST_F(EverySampleLog, ALinkFailureKeepsTheSamplesBeforeItAndTheirTimes) {
+    // Set-up, gyroscope scales and SMPL_PRD: five commands; then twenty polls.
+    const int status = Run({"--simulate", "--interface", "usb", "log", "--every-sample", "--samples", "1000"},
+                           [](Simulation& sim) { sim.card.UnplugAfterCommands(3 + 2 + 20); });
+    EXPECT_EQ(status, 1);
+    const size_t samples = SampleLines(Lines("DATALOG_1.csv")).size();
+    EXPECT_GE(samples, 1u);
+    EXPECT_EQ(Lines("DATALOG_1.times.csv").size(), samples + 1);
+    EXPECT_NE(err.str().find("Error Writing SPI"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("samples kept " + std::to_string(samples) + ","), std::string::npos)
+        << err.str();
+}
+
+TEST_F(EverySampleLog, RefusesADelay) {
+    EXPECT_EQ(Run({"--simulate", "log", "--every-sample", "--delay", "1"}), 2);
+    EXPECT_FALSE(fs::exists("DATALOG_1.csv"));
+}
+
+}  // namespace
+}  // namespace kyrin::cli
