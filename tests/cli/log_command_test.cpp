@@ -13,6 +13,10 @@
 #include "cli/cli_run.h"
 #include "sim/simulation.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kyrin::cli {
 namespace {
 
@@ -181,7 +185,13 @@ TEST_F(LogCommand, DecimalCommaLocaleWritesTabSeparatedTextFiles) {
     const char* lcAll = std::getenv("LC_ALL");
     const std::string previousLcAll = lcAll ? lcAll : "";
     ::unsetenv("LC_ALL");
-    const Outcome o = Run({"--simulate", "log", "--samples", "2", "--channels", "Power Supply,TEMP_OUT"});
+    Outcome o;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler localePathCopy;  // glibc's newlocale keeps a copy of LOCPATH for good
+#endif
+        o = Run({"--simulate", "log", "--samples", "2", "--channels", "Power Supply,TEMP_OUT"});
+    }
     ::unsetenv("LOCPATH");
     ::unsetenv("LC_NUMERIC");
     ::unsetenv("LC_TIME");
