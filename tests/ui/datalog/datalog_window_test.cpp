@@ -316,5 +316,15 @@ TEST(DatalogWindow, CardUnpluggedMidRunShowsTheCardMessageAndEndsIdle) {
     EXPECT_EQ(text.find("\r\n8,"), std::string::npos) << text;
 }
 
+TEST(DatalogWindow, ProgramFolderThatCannotBeWrittenGivesWayToTheCurrentFolder) {
+    DatalogEnvironment e;
+    e.system.programDirectory = e.folder.Path() / "missing";
+    DatalogWindow w(e.env, &e.owner);
+    w.Form_Load();
+    EXPECT_EQ(Find<QLineEdit>(w, "txtDirectory").text().toStdString(),
+              std::filesystem::current_path().string());
+    EXPECT_EQ(w.Directory(), std::filesystem::current_path());
+}
+
 }  // namespace
 }  // namespace kyrin
