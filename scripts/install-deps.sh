@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the tests and the simulated run need, if missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libgl-dev libusb-1.0-0-dev xvfb xauth clang-format locales)
+          qt6-base-dev libgl-dev libusb-1.0-0-dev libfftw3-dev xvfb xauth clang-format locales)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

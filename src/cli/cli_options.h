@@ -24,9 +24,10 @@ struct CliOptions {
     std::optional<int64_t> files;         // log: files per run
     std::optional<std::string> stem;      // log: file names' stem
     std::optional<std::string> dir;       // log: where the files go
-    std::optional<std::string> channels;  // log: the channel list as typed
+    std::optional<std::string> channels;  // log, analyze: the channel list as typed
     bool lsb = false;                     // log: register counts instead of physical units
     bool everySample = false;             // stream: every sample once, paced by the sensor's new data
+    std::optional<std::string> plotDir;   // analyze: where the plots go
 };
 
 /// Parses the arguments after the program name: the common options anywhere, a command's own

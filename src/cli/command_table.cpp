@@ -129,6 +129,22 @@ const std::array Commands{
         .run = RunLog,
     },
     CliCommand{
+        .name = "analyze",
+        .help =
+            "  analyze FILE... [--channels LIST] [--plot DIR]\n"
+            "                         noise analysis of datalog files: a tab-separated table, one line\n"
+            "                         per channel: samples, fresh samples, mean, standard deviation,\n"
+            "                         minimum, maximum, sample period, noise density (one-sided, per\n"
+            "                         sqrt(Hz)), and for gyroscopes angle random walk (deg/sqrt(h)) and\n"
+            "                         bias instability (deg/h) from the Allan deviation. LIST as for log\n"
+            "                         (default: every channel of the file); --plot writes NAME.allan.svg\n"
+            "                         and NAME.psd.svg for each FILE into DIR\n",
+        .options = AnalyzeOptions(),
+        .checkArguments = AnalyzeArguments,
+        .reachesSensor = false,
+        .run = RunAnalyze,
+    },
+    CliCommand{
         .name = "flash",
         .help = "  flash                  save the sensor's configuration registers to its flash memory\n",
         .checkArguments = NoArguments,

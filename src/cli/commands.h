@@ -14,7 +14,12 @@ int RunCards(CommandRun& run);
 int RunFlash(CommandRun& run);
 int RunLog(CommandRun& run);
 
+int RunAnalyze(CommandRun& run);
+
 /// The log command's own options.
 std::span<const CommandOption> LogOptions();
+/// The analyze command's own options and the check of its file arguments.
+std::span<const CommandOption> AnalyzeOptions();
+std::optional<std::string> AnalyzeArguments(const CliOptions& options);
 
 }  // namespace kyrin::cli

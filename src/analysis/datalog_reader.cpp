@@ -1,0 +1,286 @@
+#include "analysis/datalog_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+
+namespace kyrin {
+
+namespace {
+
+// Lines of a stream without their CR LF or LF, read in large blocks: files of millions of lines
+// are the common case.
+class LineReader {
+  public:
+    explicit LineReader(std::istream& in) : in_(in), buffer_(1 << 20) {}
+
+    bool Next(std::string_view& line) {
+        while (true) {
+            const char* start = buffer_.data() + begin_;
+            if (const void* lf = std::memchr(start, '\n', end_ - begin_)) {
+                const size_t length = static_cast<const char*>(lf) - start;
+                line = TrimCr({start, length});
+                begin_ += length + 1;
+                ++number_;
+                return true;
+            }
+            if (eof_) {
+                if (begin_ == end_) return false;
+                line = TrimCr({start, end_ - begin_});
+                begin_ = end_;
+                ++number_;
+                return true;
+            }
+            Refill();
+        }
+    }
+    int64_t Number() const { return number_; }
+
+  private:
+    static std::string_view TrimCr(std::string_view s) {
+        if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+        return s;
+    }
+    void Refill() {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a very long line
+        in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
+        end_ += static_cast<size_t>(in_.gcount());
+        if (!in_) eof_ = true;
+    }
+
+    std::istream& in_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+    int64_t number_ = 0;
+};
+
+// The fields of a line between separators; a separator that ends the line ends the last field.
+class Fields {
+  public:
+    Fields(std::string_view line, char separator) : rest_(line), separator_(separator) {}
+    bool Next(std::string_view& field) {
+        if (done_) return false;
+        const size_t at = rest_.find(separator_);
+        field = rest_.substr(0, at);
+        if (at == std::string_view::npos) {
+            done_ = true;
+        } else {
+            rest_.remove_prefix(at + 1);
+            done_ = rest_.empty();
+        }
+        return true;
+    }
+
+  private:
+    std::string_view rest_;
+    char separator_;
+    bool done_ = false;
+};
+
+// A number as the datalog files write it: general decimal text, with a comma as the decimal
+// separator in the tab-separated files.
+std::optional<double> FileNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    std::array<char, 64> copy{};
+    if (text.find(',') != std::string_view::npos) {
+        if (text.size() > copy.size()) return std::nullopt;
+        std::memcpy(copy.data(), text.data(), text.size());
+        std::replace(copy.begin(), copy.begin() + static_cast<ptrdiff_t>(text.size()), ',', '.');
+        text = {copy.data(), text.size()};
+    }
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string LineError(const LineReader& lines, const std::string& what) {
+    return "line " + std::to_string(lines.Number()) + ": " + what;
+}
+
+const DatalogChannel* ChannelWithHeadings(std::string_view newData, std::string_view value) {
+    for (const DatalogChannel& c : DatalogChannels)
+        if (c.newDataHeading == newData && c.valueHeading == value) return &c;
+    return nullptr;
+}
+
+struct Column {
+    RecordedChannel* channel;  // null: not wanted
+};
+
+}  // namespace
+
+double DatalogRecord::DurationSeconds() const {
+    const double d = endSeconds - beginSeconds;
+    return d < 0.0 ? d + 86400.0 : d;
+}
+
+std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelection& wanted, std::string& error,
+                                         int64_t expectedSamples) {
+    const bool all = std::none_of(wanted.begin(), wanted.end(), [](bool b) { return b; });
+    LineReader lines(in);
+    DatalogRecord record;
+    std::string_view line;
+    auto fail = [&](const std::string& what) {
+        error = LineError(lines, what);
+        return std::nullopt;
+    };
+
+    // Lines 1 to 5: a heading, the separator, a value.
+    constexpr std::string_view FirstHeading = "File Name";
+    if (!lines.Next(line) || !line.starts_with(FirstHeading) || line.size() == FirstHeading.size() ||
+        (line[FirstHeading.size()] != ',' && line[FirstHeading.size()] != '\t')) {
+        error = "not a datalog file: it does not begin with \"File Name\" and a separator";
+        return std::nullopt;
+    }
+    record.separator = line[FirstHeading.size()];
+    const char sep = record.separator;
+    record.fileName = line.substr(FirstHeading.size() + 1);
+    // Nothing when line `heading` is there; else why not.
+    const auto headed = [&](std::string_view heading, std::string& value) -> std::optional<std::string> {
+        if (!lines.Next(line)) return "the file ends before \"" + std::string(heading) + "\"";
+        if (!line.starts_with(heading) || line.size() <= heading.size() || line[heading.size()] != sep)
+            return LineError(lines, "expected \"" + std::string(heading) + "\"");
+        value = line.substr(heading.size() + 1);
+        return std::nullopt;
+    };
+    struct HeadLine {
+        std::string_view heading;
+        std::string* text;
+        double* number;  // null: the value is text
+    };
+    std::string begin, end;
+    for (const HeadLine& h :
+         {HeadLine{"Date", &record.date, nullptr}, HeadLine{"Time", &record.time, nullptr},
+          HeadLine{"Begin Seconds", &begin, &record.beginSeconds},
+          HeadLine{"End Seconds", &end, &record.endSeconds}}) {
+        if (std::optional<std::string> missing = headed(h.heading, *h.text)) {
+            error = std::move(*missing);
+            return std::nullopt;
+        }
+        if (!h.number) continue;
+        const std::optional<double> value = FileNumber(*h.text);
+        if (!value) return fail(std::string(h.heading) + " \"" + *h.text + "\" is not a number");
+        *h.number = *value;
+    }
+    // Line 6 is a lone space; line 7 "Sample #", then a new-data and a value heading per channel.
+    if (!lines.Next(line) || !lines.Next(line)) {
+        error = "the file ends before \"Sample #\"";
+        return std::nullopt;
+    }
+    Fields headings(line, sep);
+    std::string_view field;
+    if (!headings.Next(field) || field != "Sample #") return fail("expected \"Sample #\"");
+    std::vector<Column> columns;
+    record.channels.reserve(DatalogChannels.size());
+    std::string_view newDataHeading;
+    while (headings.Next(newDataHeading)) {
+        std::string_view valueHeading;
+        if (!headings.Next(valueHeading))
+            return fail("heading \"" + std::string(newDataHeading) + "\" has no value column");
+        const DatalogChannel* c = ChannelWithHeadings(newDataHeading, valueHeading);
+        if (!c)
+            return fail("unknown columns \"" + std::string(newDataHeading) + "\", \"" +
+                        std::string(valueHeading) + "\"");
+        for (const RecordedChannel& seen : record.channels)
+            if (seen.channel == c) return fail("the columns of \"" + std::string(valueHeading) + "\" repeat");
+        if (all || wanted[static_cast<size_t>(c->row)]) {
+            RecordedChannel& kept = record.channels.emplace_back(RecordedChannel{c, {}, {}, 0});
+            kept.values.reserve(static_cast<size_t>(expectedSamples));
+            kept.fresh.reserve(static_cast<size_t>(expectedSamples));
+            columns.push_back({&kept});
+        } else {
+            columns.push_back({nullptr});
+        }
+    }
+    if (columns.empty()) return fail("no channel columns");
+
+    // The samples: the sample number, then a flag and a value per channel.
+    while (lines.Next(line)) {
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;  // a blank line
+        Fields fields(line, sep);
+        if (!fields.Next(field) || !FileNumber(field)) return fail("no sample number");
+        for (const Column& column : columns) {
+            std::string_view flag, value;
+            if (!fields.Next(flag) || !fields.Next(value))
+                return fail("expected " + std::to_string(2 * columns.size() + 1) + " fields");
+            if (flag != "0" && flag != "1") return fail("new-data flag \"" + std::string(flag) + "\"");
+            const std::optional<double> v = FileNumber(value);
+            if (!v) return fail("value \"" + std::string(value) + "\" is not a number");
+            if (record.lsb && value.find_first_of(".,Ee") != std::string_view::npos) record.lsb = false;
+            if (RecordedChannel* c = column.channel) {
+                c->values.push_back(static_cast<float>(*v));
+                c->fresh.push_back(flag == "1");
+                c->freshCount += flag == "1";
+            }
+        }
+        if (fields.Next(field)) return fail("more fields than the headings name");
+        ++record.samples;
+    }
+    if (in.bad()) return fail("the file could not be read to its end");
+    return record;
+}
+
+std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
+                                             const ChannelSelection& wanted, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    // A first pass counts the lines, so the columns are allocated once at their size: growing
+    // them would hold up to twice the memory for millions of samples.
+    int64_t lines = 0;
+    std::vector<char> block(1 << 20);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        lines += std::count(block.data(), block.data() + in.gcount(), '\n');
+    }
+    in.clear();
+    in.seekg(0);
+    std::optional<DatalogRecord> record = ReadDatalog(in, wanted, error, std::max<int64_t>(0, lines - 6));
+    if (!record) error = path.string() + ": " + error;
+    return record;
+}
+
+std::optional<std::vector<double>> ReadSampleTimes(std::istream& in, std::string& error) {
+    LineReader lines(in);
+    std::vector<double> times;
+    std::string_view line;
+    while (lines.Next(line)) {
+        const size_t at = line.find_first_of(",\t");
+        if (at == std::string_view::npos || !FileNumber(line.substr(0, at))) continue;  // a heading
+        std::string_view rest = line.substr(at + 1);
+        rest = rest.substr(0, rest.find_first_of(line[at] == '\t' ? "\t" : ","));
+        const std::optional<double> t = FileNumber(rest);
+        if (!t) {
+            error = LineError(lines, "no time in \"" + std::string(line) + "\"");
+            return std::nullopt;
+        }
+        times.push_back(*t);
+    }
+    return times;
+}
+
+std::optional<std::filesystem::path> FindSampleTimesFile(const std::filesystem::path& dataFile) {
+    std::filesystem::path name = dataFile;
+    name.replace_extension();
+    for (const std::string& ext : {dataFile.extension().string(), std::string(".csv")}) {
+        std::filesystem::path candidate = name;
+        candidate += ".times" + ext;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kyrin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datalog/datalog_channels.h"
+
+namespace kyrin {
+
+/// One channel of a datalog file: its new-data flags and values, sample by sample.
+struct RecordedChannel {
+    const DatalogChannel* channel = nullptr;
+    std::vector<float> values;  // the files hold seven significant digits of single precision
+    std::vector<bool> fresh;    // new-data flag of each sample
+    int64_t freshCount = 0;
+};
+
+/// What a datalog file holds: the facts of its first lines and the chosen channels' columns.
+struct DatalogRecord {
+    std::string fileName;  // as its first line names it
+    std::string date;
+    std::string time;
+    double beginSeconds = 0.0;
+    double endSeconds = 0.0;
+    char separator = ',';
+    /// Every value is a whole number: the file was written in LSB's (register counts).
+    bool lsb = true;
+    int64_t samples = 0;
+    std::vector<RecordedChannel> channels;  // in the file's column order
+
+    /// Seconds from the first sample's start to the last one's end; a record that crosses
+    /// midnight (End Seconds below Begin Seconds) gets a day added.
+    double DurationSeconds() const;
+};
+
+/// Reads a datalog file from `in`: comma- or tab-separated (the tab files carry decimal commas),
+/// lines ending in CR LF or LF. Keeps the columns of the rows `wanted` selects (all when empty).
+/// Nothing, with `error` set to a message naming the line, when the text is not such a file.
+/// `expectedSamples` is the room made for each kept column at the start.
+std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelection& wanted, std::string& error,
+                                         int64_t expectedSamples = 0);
+
+/// ReadDatalog on a file; the message names the file when it cannot be opened.
+std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
+                                             const ChannelSelection& wanted, std::string& error);
+
+/// Time stamps of a full-rate capture, read from the sidecar beside a data file ("n SEP seconds since
+/// the file's first sample" per line; lines that do not begin with a number are skipped). Element
+/// i is the time of sample i + 1. Nothing, with `error` set, for a line that holds no time.
+std::optional<std::vector<double>> ReadSampleTimes(std::istream& in, std::string& error);
+
+/// The sidecar that belongs to a data file: "<name>.times<ext>", else "<name>.times.csv"; nothing
+/// when neither exists.
+std::optional<std::filesystem::path> FindSampleTimesFile(const std::filesystem::path& dataFile);
+
+}  // namespace kyrin

@@ -1,0 +1,90 @@
+#include "analysis/welch_spectrum.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace kyrin {
+
+namespace {
+
+struct FftwFree {
+    void operator()(void* p) const { fftw_free(p); }
+};
+struct PlanDestroy {
+    void operator()(fftw_plan p) const { fftw_destroy_plan(p); }
+};
+
+}  // namespace
+
+size_t WelchSegmentLength(size_t samples) {
+    constexpr size_t Longest = 16384;
+    constexpr size_t Segments = 8;
+    if (samples < 64) return 0;
+    return std::min(Longest, std::bit_floor(samples / Segments));
+}
+
+PowerSpectrum WelchSpectrum(std::span<const float> values, double period) {
+    PowerSpectrum spectrum;
+    const size_t length = WelchSegmentLength(values.size());
+    if (length == 0 || !(period > 0.0)) return spectrum;
+    const size_t half = length / 2;
+    const size_t step = half;  // 50 % overlap
+    const size_t segments = (values.size() - length) / step + 1;
+
+    std::vector<double> window(length);
+    double windowPower = 0.0;
+    for (size_t j = 0; j < length; ++j) {
+        // The periodic Hann window: its segments overlapping by half add up to a constant.
+        window[j] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(j) /
+                                         static_cast<double>(length));
+        windowPower += window[j] * window[j];
+    }
+    std::unique_ptr<double, FftwFree> in(fftw_alloc_real(length));
+    std::unique_ptr<fftw_complex, FftwFree> out(fftw_alloc_complex(half + 1));
+    const std::unique_ptr<fftw_plan_s, PlanDestroy> plan(
+        fftw_plan_dft_r2c_1d(static_cast<int>(length), in.get(), out.get(), FFTW_ESTIMATE));
+
+    std::vector<double> sum(half + 1, 0.0);
+    for (size_t s = 0; s < segments; ++s) {
+        const std::span<const float> segment = values.subspan(s * step, length);
+        double mean = 0.0;
+        for (float v : segment) mean += v;
+        mean /= static_cast<double>(length);
+        for (size_t j = 0; j < length; ++j) in.get()[j] = (segment[j] - mean) * window[j];
+        fftw_execute(plan.get());
+        for (size_t k = 0; k <= half; ++k) {
+            const fftw_complex& c = out.get()[k];
+            sum[k] += c[0] * c[0] + c[1] * c[1];
+        }
+    }
+
+    const double rate = 1.0 / period;
+    const double scale = 1.0 / (rate * windowPower * static_cast<double>(segments));
+    spectrum.binHz = rate / static_cast<double>(length);
+    spectrum.segments = static_cast<int>(segments);
+    spectrum.power.resize(half + 1);
+    for (size_t k = 0; k <= half; ++k) {
+        // One-sided: the negative frequencies fold onto the positive ones, except at 0 and Nyquist.
+        const double fold = (k == 0 || k == half) ? 1.0 : 2.0;
+        spectrum.power[k] = sum[k] * scale * fold;
+    }
+    return spectrum;
+}
+
+std::optional<double> NoiseDensity(const PowerSpectrum& spectrum) {
+    if (spectrum.power.size() < 2) return std::nullopt;
+    const size_t nyquist = spectrum.power.size() - 1;
+    const size_t first =
+        std::max<size_t>(1, static_cast<size_t>(std::ceil(0.1 * static_cast<double>(nyquist))));
+    const size_t last = std::max(first, static_cast<size_t>(std::floor(0.4 * static_cast<double>(nyquist))));
+    double sum = 0.0;
+    for (size_t k = first; k <= last; ++k) sum += spectrum.power[k];
+    return std::sqrt(sum / static_cast<double>(last - first + 1));
+}
+
+}  // namespace kyrin

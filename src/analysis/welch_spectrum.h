@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kyrin {
+
+/// A one-sided power spectral density: `power[k]` (units squared per Hz) at k * `binHz`, from 0
+/// to the Nyquist frequency.
+struct PowerSpectrum {
+    double binHz = 0.0;
+    std::vector<double> power;
+    int segments = 0;  // the number of averaged segments
+};
+
+/// The segment length for a series of `samples`: the largest power of two that gives at least
+/// eight segments, at most 16384 samples; 0 when the series is shorter than 64 samples.
+size_t WelchSegmentLength(size_t samples);
+
+/// Welch's estimate for a series sampled every `period` seconds: Hann-windowed segments of
+/// WelchSegmentLength samples overlapping by half, each less its own mean, their periodograms
+/// averaged. Empty (no bins) for a series too short to have a segment.
+PowerSpectrum WelchSpectrum(std::span<const float> values, double period);
+
+/// The white-noise floor of a spectrum in units/sqrt(Hz): the root of the mean power between a
+/// tenth and four tenths of the Nyquist frequency, clear of the low-frequency drift and of the
+/// roll-off near the top. Nothing for an empty spectrum.
+std::optional<double> NoiseDensity(const PowerSpectrum& spectrum);
+
+}  // namespace kyrin

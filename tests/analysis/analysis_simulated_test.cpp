@@ -1,0 +1,59 @@
+// A datalog run on the simulated sensor, analysed: the figures are the simulator's own noise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/datalog_reader.h"
+#include "analysis/noise_analysis.h"
+#include "datalog/datalog_fakes.h"
+#include "datalog/datalog_run.h"
+#include "support/simulated_context.h"
+
+namespace kyrin {
+namespace {
+
+class NoEvents final : public DatalogRunHooks {
+  public:
+    void ShowFileNumber(int64_t) override {}
+    void DoEvents() override {}
+    bool EndRequested() override { return false; }
+};
+
+TEST(AnalysisOfASimulatedRun, GivesTheSimulatedGyroscopeNoise) {
+    test::SimulatedContext s;
+    test::FixedLocale locale;
+    test::TemporaryFolder folder;
+    PosixFileStore files;
+    NoEvents hooks;
+    DatalogSettings settings;
+    settings.samplesPerFile = 100000;
+    for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT}) settings.channels[static_cast<size_t>(row)] = true;
+    const DatalogFormat format = DatalogFormatFor(locale);
+    RegisterSampler sampler(s.ctx.Registers, s.ctx.LastRead, settings.channels, false, format, {});
+    ASSERT_EQ(RunDatalogFiles(settings, format, folder.Path(), sampler, hooks,
+                              {s.clock, s.delay, locale, s.messages, files})
+                  .end,
+              DatalogEnd::Completed);
+
+    std::string error;
+    const std::optional<DatalogRecord> record = ReadDatalogFile(folder.Path() / "DATALOG_1.csv", {}, error);
+    ASSERT_TRUE(record) << error;
+    const RecordNoise noise = AnalyseRecord(*record, nullptr);
+
+    // The factory configuration averages 4 taps at 819.2 samples per second.
+    const double period = s.sim.sensor.SamplePeriodSeconds();
+    const double sigma = s.sim.sensor.scene().gyroNoise / std::sqrt(4.0);
+    const double density = sigma * std::sqrt(2.0 * period);
+    ASSERT_EQ(noise.channels.size(), 3u);
+    for (const ChannelNoise& c : noise.channels) {
+        SCOPED_TRACE(c.channel->valueHeading);
+        EXPECT_LT(c.fresh, 100000);  // read faster than the sensor samples: repeats are left out
+        EXPECT_NEAR(*c.period / period, 1.0, 0.02);
+        EXPECT_NEAR(*c.noiseDensity / density, 1.0, 0.10);
+        EXPECT_NEAR(*c.angleRandomWalk / (60.0 * sigma * std::sqrt(period)), 1.0, 0.10);
+        EXPECT_NEAR(c.statistics.stddev / sigma, 1.0, 0.05);
+    }
+}
+
+}  // namespace
+}  // namespace kyrin

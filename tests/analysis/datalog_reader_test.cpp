@@ -1,0 +1,197 @@
+#include "analysis/datalog_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "datalog/datalog_fakes.h"
+#include "datalog/datalog_run.h"
+#include "support/recording_adapter.h"
+#include "support/recording_messages.h"
+#include "support/virtual_delay.h"
+
+namespace kyrin {
+namespace {
+
+constexpr int32_t NewData = 0x8000;
+
+class NoEvents final : public DatalogRunHooks {
+  public:
+    void ShowFileNumber(int64_t) override {}
+    void DoEvents() override {}
+    bool EndRequested() override { return false; }
+};
+
+// Files made by the datalog run itself, from scripted register words.
+class WrittenByTheRun : public ::testing::Test {
+  protected:
+    WrittenByTheRun() {
+        BuildRegisterTable(table);
+        link.Interface = InterfaceParallel;
+    }
+
+    // Runs one file of `words.size() / channels` samples with `channels` ticked; the file's name.
+    std::string Write(const ChannelSelection& channels, std::initializer_list<int32_t> words, char decimal,
+                      bool lsb) {
+        adapter.replies.assign(words);
+        test::FixedLocale locale(decimal);
+        const DatalogFormat format = DatalogFormatFor(locale);
+        DatalogSettings settings;
+        settings.channels = channels;
+        settings.lsb = lsb;
+        const size_t ticked = static_cast<size_t>(std::count(channels.begin(), channels.end(), true));
+        settings.samplesPerFile = static_cast<int64_t>(words.size() / ticked);
+        settings.sampleDelayMs = 10;
+        RegisterSampler sampler(access, lastRead, settings.channels, lsb, format, {});
+        NoEvents hooks;
+        EXPECT_EQ(RunDatalogFiles(settings, format, folder.Path(), sampler, hooks,
+                                  {clock, delay, locale, messages, store})
+                      .end,
+                  DatalogEnd::Completed);
+        return DatalogFileName(settings.stem, 1, format);
+    }
+
+    std::optional<DatalogRecord> Read(const std::string& name, const ChannelSelection& wanted = {}) {
+        std::string error;
+        std::optional<DatalogRecord> record = ReadDatalogFile(folder.Path() / name, wanted, error);
+        EXPECT_TRUE(record) << error;
+        return record;
+    }
+
+    RegisterTable table;
+    Settings link;
+    LastReadRecord lastRead;
+    ControlShadows shadows;
+    test::RecordingAdapter adapter, unused;
+    SpiLink spi{link, adapter, unused};
+    VirtualClock clock{3600.0};
+    VirtualDelay delay{clock};
+    RegisterAccess access{table, lastRead, shadows, spi, delay};
+    test::RecordingMessages messages;
+    test::TemporaryFolder folder;
+    PosixFileStore store;
+};
+
+ChannelSelection Ticked(std::initializer_list<int16_t> rows) {
+    ChannelSelection s{};
+    for (int16_t r : rows) s[static_cast<size_t>(r)] = true;
+    return s;
+}
+
+TEST_F(WrittenByTheRun, ReadsBackFlagsValuesAndTimesInBothSeparatorVariants) {
+    for (const char decimal : {'.', ','}) {
+        SCOPED_TRACE(decimal);
+        const double start = clock.TimeOfDay();
+        const std::string name =
+            Write(Ticked({SUPPLY_OUT, XGYRO_OUT}),
+                  {NewData | 2088, NewData | (-3 & 0x3FFF), 2088, NewData | 1234}, decimal, false);
+        const std::optional<DatalogRecord> r = Read(name);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->fileName, name);
+        EXPECT_EQ(r->separator, decimal == ',' ? '\t' : ',');
+        EXPECT_FALSE(r->lsb);
+        EXPECT_EQ(r->samples, 2);
+        ASSERT_EQ(r->channels.size(), 2u);
+        EXPECT_EQ(r->channels[0].channel->row, SUPPLY_OUT);
+        EXPECT_EQ(r->channels[1].channel->valueHeading, "X Gryo");
+        // Seven significant digits: the values the run scaled, to the last bit or two.
+        const auto values = [&](size_t c) { return r->channels[c].values; };
+        EXPECT_FLOAT_EQ(values(0)[0], 2088 * scale::Supply());
+        EXPECT_FLOAT_EQ(values(0)[1], 2088 * scale::Supply());
+        EXPECT_FLOAT_EQ(values(1)[0], -3 * scale::GyroOut());
+        EXPECT_FLOAT_EQ(values(1)[1], 1234 * scale::GyroOut());
+        EXPECT_EQ(r->channels[0].fresh, (std::vector<bool>{true, false}));
+        EXPECT_EQ(r->channels[0].freshCount, 1);
+        EXPECT_EQ(r->channels[1].freshCount, 2);
+        // Two samples with a 10 ms pause each.
+        EXPECT_NEAR(r->beginSeconds, start, 0.01);
+        EXPECT_NEAR(r->DurationSeconds(), 0.02, 0.01);
+    }
+}
+
+TEST_F(WrittenByTheRun, AnLsbFileHoldsWholeNumbersAndOnlyTheWantedColumnsAreKept) {
+    const std::string name =
+        Write(Ticked({XGYRO_OUT, YGYRO_OUT, TEMP_OUT}),
+              {NewData | (-3 & 0x3FFF), NewData | 7, NewData | 409, 5, 6, NewData | (-2 & 0xFFF)}, '.', true);
+    const std::optional<DatalogRecord> r = Read(name, Ticked({YGYRO_OUT, TEMP_OUT}));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->lsb);
+    ASSERT_EQ(r->channels.size(), 2u);
+    EXPECT_EQ(r->channels[0].channel->row, YGYRO_OUT);
+    EXPECT_EQ(r->channels[0].values, (std::vector<float>{7, 6}));
+    EXPECT_EQ(r->channels[1].values, (std::vector<float>{409, -2}));
+    EXPECT_EQ(r->channels[1].fresh, (std::vector<bool>{true, true}));
+}
+
+std::optional<DatalogRecord> ReadText(const std::string& text, std::string& error) {
+    std::istringstream in(text);
+    return ReadDatalog(in, {}, error);
+}
+
+constexpr const char* Header =
+    "File Name,DATALOG_1.csv\r\nDate,12/22/26\r\nTime,10:15:30\r\nBegin Seconds,86399.5\r\n"
+    "End Seconds,0.5\r\n \r\nSample #,XgND,X Gryo,\r\n";
+
+TEST(DatalogReader, AcceptsLineFeedEndingsBlankLinesAndAMissingLastSeparator) {
+    std::string text = Header;
+    text += "1,1,-0.1499886,\n2,0,1E-05\r\n\r\n";
+    std::string error;
+    const std::optional<DatalogRecord> r = ReadText(text, error);
+    ASSERT_TRUE(r) << error;
+    ASSERT_EQ(r->samples, 2);
+    EXPECT_EQ(r->channels[0].values, (std::vector<float>{-0.1499886f, 1E-05f}));
+    EXPECT_DOUBLE_EQ(r->DurationSeconds(), 1.0);  // across midnight
+}
+
+TEST(DatalogReader, SaysWhichLineIsWrong) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const std::string h = Header;
+    const Case cases[] = {
+        {"Sample #,XgND,X Gryo,\r\n",
+         "not a datalog file: it does not begin with \"File Name\" and a separator"},
+        {"File Name,A.csv\r\nDate,1\r\nTime,2\r\nBegin Seconds,x\r\n",
+         "line 4: Begin Seconds \"x\" is not a number"},
+        {"File Name,A.csv\r\nDate,1\r\nTime,2\r\n", "the file ends before \"Begin Seconds\""},
+        {h + "1,1,0.5,\r\n2,1,\r\n", "line 9: expected 3 fields"},
+        {h + "1,2,0.5,\r\n", "line 8: new-data flag \"2\""},
+        {h + "1,1,abc,\r\n", "line 8: value \"abc\" is not a number"},
+        {h + "1,1,0.5,0,\r\n", "line 8: more fields than the headings name"},
+        {h.substr(0, h.size() - 2) + "QND,Q,\r\n", "line 7: unknown columns \"QND\", \"Q\""},
+        {h.substr(0, h.size() - 2) + "XgND,X Gryo,\r\n", "line 7: the columns of \"X Gryo\" repeat"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ReadText(c.text, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    EXPECT_FALSE(ReadDatalogFile("/nonexistent/DATALOG_1.csv", {}, error));
+    EXPECT_EQ(error, "cannot open /nonexistent/DATALOG_1.csv: No such file or directory");
+}
+
+TEST(SampleTimes, ReadsTimesOfEitherSeparatorSkippingHeadings) {
+    std::istringstream comma("Sample #,Seconds\r\n1,0\r\n2,0.00122\r\n3,0.00244\r\n");
+    std::istringstream tab("1\t0\n2\t0,5\n");
+    std::string error;
+    EXPECT_EQ(ReadSampleTimes(comma, error), (std::vector<double>{0, 0.00122, 0.00244}));
+    EXPECT_EQ(ReadSampleTimes(tab, error), (std::vector<double>{0, 0.5}));
+    std::istringstream bad("1,0\n2,\n");
+    EXPECT_FALSE(ReadSampleTimes(bad, error));
+    EXPECT_EQ(error, "line 2: no time in \"2,\"");
+}
+
+TEST(SampleTimes, TheSidecarIsFoundBesideItsDataFile) {
+    test::TemporaryFolder folder;
+    const auto data = folder.Path() / "RUN_1.txt";
+    EXPECT_EQ(FindSampleTimesFile(data), std::nullopt);
+    folder.Write("RUN_1.times.csv", "1,0\n");
+    EXPECT_EQ(FindSampleTimesFile(data), folder.Path() / "RUN_1.times.csv");
+    folder.Write("RUN_1.times.txt", "1\t0\n");
+    EXPECT_EQ(FindSampleTimesFile(data), folder.Path() / "RUN_1.times.txt");
+}
+
+}  // namespace
+}  // namespace kyrin
