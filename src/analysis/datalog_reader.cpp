@@ -272,14 +272,10 @@ std::optional<std::vector<double>> ReadSampleTimes(std::istream& in, std::string
 }
 
 std::optional<std::filesystem::path> FindSampleTimesFile(const std::filesystem::path& dataFile) {
-    std::filesystem::path name = dataFile;
-    name.replace_extension();
-    for (const std::string& ext : {dataFile.extension().string(), std::string(".csv")}) {
-        std::filesystem::path candidate = name;
-        candidate += ".times" + ext;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
-    }
+    std::filesystem::path candidate = dataFile;
+    candidate.replace_extension(".times.csv");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
     return std::nullopt;
 }
 

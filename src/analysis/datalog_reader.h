@@ -48,13 +48,13 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
 std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
                                              const ChannelSelection& wanted, std::string& error);
 
-/// Time stamps of a full-rate capture, read from the sidecar beside a data file ("n SEP seconds since
+/// Time stamps of a full-rate capture, read from the time-stamp file beside a data file ("n SEP seconds since
 /// the file's first sample" per line; lines that do not begin with a number are skipped). Element
 /// i is the time of sample i + 1. Nothing, with `error` set, for a line that holds no time.
 std::optional<std::vector<double>> ReadSampleTimes(std::istream& in, std::string& error);
 
-/// The sidecar that belongs to a data file: "<name>.times<ext>", else "<name>.times.csv"; nothing
-/// when neither exists.
+/// The time-stamp file that belongs to a data file, "<name>.times.csv" whatever the data file's
+/// extension; nothing when there is none.
 std::optional<std::filesystem::path> FindSampleTimesFile(const std::filesystem::path& dataFile);
 
 }  // namespace kyrin

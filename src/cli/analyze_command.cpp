@@ -44,12 +44,12 @@ bool WriteText(const fs::path& path, const std::string& text, std::ostream& err)
     return false;
 }
 
-// The time stamps beside `file`, when it has a sidecar that fits its samples; says why not.
+// The time stamps beside `file`, when it has a time-stamp file that fits its samples; says why not.
 std::optional<std::vector<double>> SampleTimesFor(const fs::path& file, const DatalogRecord& record,
                                                   std::ostream& err) {
-    const std::optional<fs::path> sidecar = FindSampleTimesFile(file);
-    if (!sidecar) return std::nullopt;
-    std::ifstream in(*sidecar, std::ios::binary);
+    const std::optional<fs::path> timesFile = FindSampleTimesFile(file);
+    if (!timesFile) return std::nullopt;
+    std::ifstream in(*timesFile, std::ios::binary);
     std::string error;
     std::optional<std::vector<double>> times = in ? ReadSampleTimes(in, error) : std::nullopt;
     if (!in) error = "cannot be opened";
@@ -57,7 +57,7 @@ std::optional<std::vector<double>> SampleTimesFor(const fs::path& file, const Da
         error = "holds " + std::to_string(times->size()) + " times for " + std::to_string(record.samples) +
                 " samples";
     if (!times || static_cast<int64_t>(times->size()) != record.samples) {
-        err << "kyrin-cli: " << sidecar->string() << ": " << error << "; the time stamps are not used\n";
+        err << "kyrin-cli: " << timesFile->string() << ": " << error << "; the time stamps are not used\n";
         return std::nullopt;
     }
     return times;

@@ -187,10 +187,10 @@ TEST(SampleTimes, TheSidecarIsFoundBesideItsDataFile) {
     test::TemporaryFolder folder;
     const auto data = folder.Path() / "RUN_1.txt";
     EXPECT_EQ(FindSampleTimesFile(data), std::nullopt);
+    folder.Write("RUN_1.times.txt", "1\t0\n");
+    EXPECT_EQ(FindSampleTimesFile(data), std::nullopt);
     folder.Write("RUN_1.times.csv", "1,0\n");
     EXPECT_EQ(FindSampleTimesFile(data), folder.Path() / "RUN_1.times.csv");
-    folder.Write("RUN_1.times.txt", "1\t0\n");
-    EXPECT_EQ(FindSampleTimesFile(data), folder.Path() / "RUN_1.times.txt");
 }
 
 }  // namespace
