@@ -88,11 +88,12 @@ TEST_F(AnalyzeCommand, AnalysesWhatLogWroteWithATableAndTwoPlots) {
         EXPECT_EQ(f[1], names[i]);
         EXPECT_EQ(f[2], "deg/s");
         EXPECT_EQ(f[3], "4000");
-        // The simulated gyroscopes: 0.3 deg/s rms at 819.2 samples per second. On a busy machine
-        // the real clock may drop samples, so only the order of magnitude is held here; the
-        // figures themselves are checked on virtual time.
+        // The simulated gyroscopes: 0.3 deg/s rms at 819.2 samples per second. On the real clock
+        // a busy machine drops samples, which raises the figures, so only their order is held
+        // here; the figures themselves are checked on virtual time (analysis_tests).
         const double density = std::stod(f[11]);
-        EXPECT_NEAR(density / (0.3 * std::sqrt(2 / 819.2)), 1.0, 0.3) << lines[i + 1];
+        EXPECT_GT(density / (0.3 * std::sqrt(2 / 819.2)), 0.8) << lines[i + 1];
+        EXPECT_LT(density / (0.3 * std::sqrt(2 / 819.2)), 2.0) << lines[i + 1];
         EXPECT_GT(std::stod(f[12]), 0.0);
         EXPECT_GT(std::stod(f[13]), 0.0);
     }
