@@ -24,13 +24,6 @@ const std::array<ReadoutRowSpec, ReadoutRowCount>& ReadoutRows() {
     return rows;
 }
 
-std::optional<double> EntryNumber(std::string_view text, char decimalSeparator) {
-    if (!IsNumber(text, decimalSeparator)) return std::nullopt;
-    std::string s(text);
-    std::replace(s.begin(), s.end(), decimalSeparator, '.');
-    return LeadingNumber(s);
-}
-
 std::string ReadoutText(float scaled, char decimalSeparator) {
     return FormatNumber(static_cast<double>(scaled), "0.00", decimalSeparator);
 }

@@ -22,11 +22,6 @@ inline constexpr int ReadoutRowCount = 12;
 /// Rows 1..12 of the readout, in reading order.
 const std::array<ReadoutRowSpec, ReadoutRowCount>& ReadoutRows();
 
-/// The value of a text box entry that is a number as a whole (IsNumber), read with a period or
-/// `decimalSeparator` as the point; nothing for any other text. Entry checks and the values
-/// used afterwards both go through this, so what a check accepts is what is used.
-std::optional<double> EntryNumber(std::string_view text, char decimalSeparator);
-
 /// A readout value as shown in its text box: two decimals.
 std::string ReadoutText(float scaled, char decimalSeparator);
 

@@ -177,4 +177,24 @@ std::string FormatNumber(double value, std::string_view pattern, char decimalSep
     return text;
 }
 
+std::optional<double> EntryNumber(std::string_view text, char decimalSeparator) {
+    if (!IsNumber(text, decimalSeparator)) return std::nullopt;
+    std::string periods(text);
+    std::replace(periods.begin(), periods.end(), decimalSeparator, '.');
+    return LeadingNumber(periods);
+}
+
+std::string PlainNumberText(double value, char decimalSeparator) {
+    if (!std::isfinite(value)) return FormatNumber(value, "0", decimalSeparator);  // "NaN", "Inf", "-Inf"
+    if (value == 0.0) return "0";                                                  // never "-0"
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    std::string text(buffer, result.ptr);
+    for (char& c : text) {
+        if (c == 'e') c = 'E';
+        if (c == '.') c = decimalSeparator;
+    }
+    return text;
+}
+
 }  // namespace kyrin

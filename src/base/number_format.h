@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,16 @@ double LeadingNumber(std::string_view text);
 /// entry reads), an optional exponent, and a finite value. Empty text, a lone sign, a word or
 /// trailing characters are not numbers. No thousands separators.
 bool IsNumber(std::string_view text, char decimalSeparator);
+
+/// The value of a text box entry that is a number as a whole (IsNumber), read with a period or
+/// `decimalSeparator` as the point; nothing for any other text. Entry checks and the values
+/// used afterwards both go through this, so what a check accepts is what is used.
+std::optional<double> EntryNumber(std::string_view text, char decimalSeparator);
+
+/// A number as plain text: up to 15 significant digits, no trailing zeros, `decimalSeparator`
+/// as the point, the exponent form ("1E+20") only where fixed notation cannot hold it; "0" for
+/// either zero, "NaN", "Inf", "-Inf" for the rest.
+std::string PlainNumberText(double value, char decimalSeparator);
 
 /// General decimal text of a single-precision number: at most seven significant digits, no
 /// trailing zeros, no separator for whole numbers, `decimalSeparator` as the separator, "0"

@@ -6,20 +6,12 @@
 
 #include "base/conversions.h"
 #include "base/number_format.h"
-#include "config/operational_control.h"
 
 namespace kyrin {
 
 namespace {
 
 constexpr std::string_view LevelPattern = "#0.000";
-
-// A clamping limit as plain text: the shortest text that reads back as the limit (-600, 7.49385).
-std::string PlainText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 const RegisterEntry& ConversionRow(const RegisterTable& table, std::optional<int> entry) {
     return *table.Row(AlarmConversionSource(entry).row);
@@ -83,12 +75,12 @@ AlarmLevelEntry AlarmLevelToCount(const RegisterTable& table, std::optional<int>
     const RegisterEntry& row = *table.Row(source.row);
 
     // The level box shows the locale's separator, so number entry takes it beside the period.
-    const std::optional<double> entered = EntryValue(text, decimalSeparator);
+    const std::optional<double> entered = EntryNumber(text, decimalSeparator);
     AlarmLevelEntry out{entered ? std::string(text) : std::string("0"), 0};
     double level = entered.value_or(0.0);
     if (level < source.lowest || level > source.highest) {
         level = std::clamp(level, source.lowest, source.highest);
-        out.text = PlainText(level);
+        out.text = PlainNumberText(level, '.');
     }
 
     // The inverse of the read conversion, so a level written reads back as itself (to the
@@ -113,7 +105,7 @@ int32_t AlarmMagWord(int32_t count, bool greater) {
 }
 
 AlarmAverageEntry AlarmAverage(std::string_view text, char decimalSeparator) {
-    const std::optional<double> entered = EntryValue(text, decimalSeparator);
+    const std::optional<double> entered = EntryNumber(text, decimalSeparator);
     AlarmAverageEntry out{entered ? std::string(text) : std::string("0"), 0};
     double average = entered.value_or(0.0);
     if (average < 0) {

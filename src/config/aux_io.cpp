@@ -36,7 +36,7 @@ DataReady DataReadyFromWord(int32_t mscCtrl) {
 }
 
 CheckedEntry CheckVoltsEntry(std::string_view text, char decimalSeparator) {
-    const std::optional<double> volts = EntryValue(text, decimalSeparator);
+    const std::optional<double> volts = EntryNumber(text, decimalSeparator);
     if (!volts || *volts < 0) return {"0", 0.0};
     if (*volts > DacFullScaleVolts) return {"2.5", DacFullScaleVolts};
     return {std::nullopt, *volts};

@@ -6,7 +6,6 @@
 
 #include "base/conversions.h"
 #include "base/number_format.h"
-#include "config/operational_control.h"
 
 namespace kyrin {
 namespace {
@@ -35,7 +34,7 @@ ManualUpdate PlanManualUpdate(const CalibrationRow& row, const RegisterEntry& en
     ManualUpdate plan{};
     double number = 0.0;
     // The boxes show the locale's separator, so number entry takes it beside the period.
-    if (const std::optional<double> entered = EntryValue(text, decimalSeparator)) {
+    if (const std::optional<double> entered = EntryNumber(text, decimalSeparator)) {
         number = *entered;
     } else {
         plan.corrected = "0";
@@ -62,19 +61,6 @@ ManualUpdate PlanManualUpdate(const CalibrationRow& row, const RegisterEntry& en
     plan.echo = row.echo == EchoFormat::FourDecimals ? FormatNumber(echo, "0.0000", decimalSeparator)
                                                      : PlainNumberText(echo, decimalSeparator);
     return plan;
-}
-
-std::string PlainNumberText(double value, char decimalSeparator) {
-    if (!std::isfinite(value)) return FormatNumber(value, "0", decimalSeparator);  // "NaN", "Inf", "-Inf"
-    if (value == 0.0) return "0";                                                  // never "-0"
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    std::string text(buffer, result.ptr);
-    for (char& c : text) {
-        if (c == 'e') c = 'E';
-        if (c == '.') c = decimalSeparator;
-    }
-    return text;
 }
 
 std::string ReadBackText(float scaled, char decimalSeparator) {

@@ -84,10 +84,6 @@ struct ManualUpdate {
 ManualUpdate PlanManualUpdate(const CalibrationRow& row, const RegisterEntry& entry, std::string_view text,
                               char decimalSeparator);
 
-/// The shortest general form of a double with up to 15 significant digits ("37.490805", "-4096",
-/// "4095.5"); the locale's separator as decimal point.
-std::string PlainNumberText(double value, char decimalSeparator);
-
 /// A read-back value in its text box: rounded to three decimals, no trailing zeros ("1",
 /// "37.485", "-0.999", "4095").
 std::string ReadBackText(float scaled, char decimalSeparator);

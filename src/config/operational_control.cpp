@@ -9,13 +9,6 @@
 
 namespace kyrin {
 
-std::optional<double> EntryValue(std::string_view text, char decimalSeparator) {
-    if (!IsNumber(text, decimalSeparator)) return std::nullopt;
-    std::string periods(text);
-    std::replace(periods.begin(), periods.end(), decimalSeparator, '.');
-    return LeadingNumber(periods);
-}
-
 double RateFromWord(int32_t smplPrd) {
     const double timeBaseMs = (smplPrd & 0x80) ? LongTimeBaseMs : ShortTimeBaseMs;
     const int ns = smplPrd & 0x7F;
@@ -27,7 +20,7 @@ std::string RateText(int32_t smplPrd, char decimalSeparator) {
 }
 
 CheckedEntry CheckRateEntry(std::string_view text, char decimalSeparator) {
-    if (const std::optional<double> rate = EntryValue(text, decimalSeparator)) return {std::nullopt, *rate};
+    if (const std::optional<double> rate = EntryNumber(text, decimalSeparator)) return {std::nullopt, *rate};
     return {RateDefaultText, LeadingNumber(RateDefaultText)};
 }
 
@@ -52,7 +45,7 @@ int TapsFromWord(int32_t sensAvg) {
 
 CheckedEntry CheckTapsEntry(std::string_view text, char decimalSeparator) {
     // Not a number reads as 0, which the lower limit then makes 1.
-    double taps = EntryValue(text, decimalSeparator).value_or(0.0);
+    double taps = EntryNumber(text, decimalSeparator).value_or(0.0);
     if (taps > MostTaps) taps = MostTaps;
     if (taps < FewestTaps) taps = FewestTaps;
     taps = RoundHalfEven(taps);

@@ -31,10 +31,6 @@ inline constexpr double MostTaps = 64;
 
 inline constexpr float FlashWaitMs = 200.0f;
 
-/// A text box entry as a number: its value when the text as a whole is a number in the locale
-/// (read with a period or `decimalSeparator` as the point), nothing otherwise.
-std::optional<double> EntryValue(std::string_view text, char decimalSeparator);
-
 /// A checked entry: the text the box must show from now on (nothing: it keeps what was typed)
 /// and the number the update goes on with.
 struct CheckedEntry {

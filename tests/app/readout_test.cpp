@@ -5,23 +5,6 @@
 namespace kyrin {
 namespace {
 
-TEST(EntryNumber, ReadsWholeNumbersOnly) {
-    struct Case {
-        const char* text;
-        char sep;
-        std::optional<double> value;
-    };
-    for (const Case& c :
-         {Case{"5", '.', 5.0}, Case{" -3 ", '.', -3.0}, Case{"+2.5", '.', 2.5}, Case{"2,5", ',', 2.5},
-          Case{"2.5", ',', 2.5}, Case{".5", '.', 0.5}, Case{"1e3", '.', 1000.0}, Case{"", '.', std::nullopt},
-          Case{"-", '.', std::nullopt}, Case{"abc", '.', std::nullopt}, Case{"12abc", '.', std::nullopt},
-          Case{"inf", '.', std::nullopt}, Case{"nan", '.', std::nullopt}, Case{"2,5", '.', std::nullopt},
-          Case{"1.2.3", '.', std::nullopt}}) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(EntryNumber(c.text, c.sep), c.value);
-    }
-}
-
 TEST(Readout, ValuesShowTwoDecimals) {
     EXPECT_EQ(ReadoutText(4.9951f, '.'), "5.00");
     EXPECT_EQ(ReadoutText(0.25f, '.'), "0.25");

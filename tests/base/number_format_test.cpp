@@ -152,5 +152,22 @@ TEST(FormatNumber, ExtremeValuesDoNotBreakIt) {
     EXPECT_EQ(FormatNumber(-INFINITY, "0.00", '.'), "-Inf");
 }
 
+TEST(EntryNumber, ReadsWholeNumbersOnly) {
+    struct Case {
+        const char* text;
+        char sep;
+        std::optional<double> value;
+    };
+    for (const Case& c :
+         {Case{"5", '.', 5.0}, Case{" -3 ", '.', -3.0}, Case{"+2.5", '.', 2.5}, Case{"2,5", ',', 2.5},
+          Case{"2.5", ',', 2.5}, Case{".5", '.', 0.5}, Case{"1e3", '.', 1000.0}, Case{"", '.', std::nullopt},
+          Case{"-", '.', std::nullopt}, Case{"abc", '.', std::nullopt}, Case{"12abc", '.', std::nullopt},
+          Case{"inf", '.', std::nullopt}, Case{"nan", '.', std::nullopt}, Case{"2,5", '.', std::nullopt},
+          Case{"1.2.3", '.', std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(EntryNumber(c.text, c.sep), c.value);
+    }
+}
+
 }  // namespace
 }  // namespace kyrin
