@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_adapter.h"
-#include "support/virtual_clock.h"
-#include "support/virtual_delay.h"
+#include "support/recording_registers.h"
 
 namespace kyrin {
 namespace {
@@ -19,28 +17,12 @@ const CalibrationRow& RowOf(std::string_view box) {
     throw std::runtime_error("no row " + std::string(box));
 }
 
-class CalibrationTest : public ::testing::Test {
+class CalibrationTest : public ::testing::Test, protected test::RecordingRegisters {
   protected:
-    CalibrationTest() {
-        BuildRegisterTable(table);
-        settings.Interface = InterfaceParallel;
-    }
-
     ManualUpdate Plan(std::string_view box, std::string_view text, char separator = '.') {
         const CalibrationRow& row = RowOf(box);
         return PlanManualUpdate(row, *table.Row(row.row), text, separator);
     }
-
-    RegisterTable table;
-    Settings settings;
-    LastReadRecord lastRead;
-    ControlShadows shadows;
-    test::RecordingAdapter parallel, usb;
-    SpiLink link{settings, parallel, usb};
-    VirtualClock clock;
-    VirtualDelay delay{clock};
-    RegisterAccess access{table, lastRead, shadows, link, delay};
-    RegisterUpdate update{access, lastRead, delay};
 };
 
 struct PlanCase {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/aux_io.h"
-#include "support/recording_adapter.h"
+#include "support/recording_registers.h"
 
 namespace kyrin {
 namespace {
@@ -173,47 +173,14 @@ TEST(AuxIo, ShownVoltsWrittenAgainKeepTheirCode) {
 }
 
 // The sequences on a recording adapter: frames, waits and the reads between them.
-class DelayLog final : public DelayService {
-  public:
-    explicit DelayLog(test::RecordingAdapter& adapter) : adapter_(adapter) {}
-    void DelayMs(float ms) override {
-        if (ms >= 1.0f) waits.push_back({ms, adapter_.writtenFrames.size(), adapter_.readAddresses.size()});
-    }
-    struct Wait {
-        float ms;
-        size_t framesBefore;
-        size_t readsBefore;
-        bool operator==(const Wait&) const = default;
-    };
-    std::vector<Wait> waits;  // the write's own 0.1 ms pauses left out
-
-  private:
-    test::RecordingAdapter& adapter_;
-};
-
-class UpdateSequence : public ::testing::Test {
-  protected:
-    UpdateSequence() {
-        BuildRegisterTable(table);
-        settings.Interface = InterfaceParallel;
-    }
-    RegisterTable table;
-    Settings settings;
-    LastReadRecord lastRead;
-    ControlShadows shadows;
-    test::RecordingAdapter parallel, usb;
-    SpiLink link{settings, parallel, usb};
-    DelayLog delay{parallel};
-    RegisterAccess access{table, lastRead, shadows, link, delay};
-    RegisterUpdate update{access, lastRead, delay};
-};
+class UpdateSequence : public ::testing::Test, protected test::RecordingRegisters {};
 
 TEST_F(UpdateSequence, SampleRateWaitsTenMillisecondsBeforeTheReadBack) {
     parallel.replies = {0x000F};
     EXPECT_EQ(UpdateSampleRate(update, 100), 0x0F);
     EXPECT_EQ(parallel.writtenFrames, (std::vector<int32_t>{0xB700, 0xB60F}));
     EXPECT_EQ(parallel.readAddresses, (std::vector<int16_t>{0x36}));
-    EXPECT_EQ(delay.waits, (std::vector<DelayLog::Wait>{{10.0f, 2, 0}}));
+    EXPECT_EQ(delay.WaitsOfAtLeast(1.0f), (std::vector<test::TrafficOrderedDelay::Wait>{{10.0f, 2, 0}}));
 }
 
 TEST_F(UpdateSequence, RangeUpdateRescalesTheGyroscopesFromTheSensor) {
@@ -222,7 +189,7 @@ TEST_F(UpdateSequence, RangeUpdateRescalesTheGyroscopesFromTheSensor) {
     EXPECT_EQ(UpdateRangeAndTaps(update, table, RangeCode150, 1), 0x0200);
     EXPECT_EQ(parallel.writtenFrames, (std::vector<int32_t>{0xB902, 0xB800}));
     EXPECT_EQ(parallel.readAddresses, (std::vector<int16_t>{0x38, 0x38}));
-    EXPECT_TRUE(delay.waits.empty());
+    EXPECT_TRUE(delay.WaitsOfAtLeast(1.0f).empty());
     for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT}) EXPECT_FLOAT_EQ(table.Rows[row].RegScale, 0.025f);
 }
 
@@ -232,7 +199,8 @@ TEST_F(UpdateSequence, DacIsLatchedBetweenItsWaits) {
     // AUX_DAC at 0x4A upper byte first, then COMMAND 4 at 0x3E, then the read-back.
     EXPECT_EQ(parallel.writtenFrames, (std::vector<int32_t>{0xCB07, 0xCAFF, 0xBF00, 0xBE04}));
     EXPECT_EQ(parallel.readAddresses, (std::vector<int16_t>{0x4A}));
-    EXPECT_EQ(delay.waits, (std::vector<DelayLog::Wait>{{100.0f, 2, 0}, {100.0f, 4, 0}}));
+    EXPECT_EQ(delay.WaitsOfAtLeast(1.0f),
+              (std::vector<test::TrafficOrderedDelay::Wait>{{100.0f, 2, 0}, {100.0f, 4, 0}}));
 }
 
 TEST_F(UpdateSequence, AuxIoWritesReplaceTheShadows) {
@@ -243,7 +211,8 @@ TEST_F(UpdateSequence, AuxIoWritesReplaceTheShadows) {
     EXPECT_EQ(UpdateGpio(update, shadows, 0x0809), 0x0809);
     EXPECT_EQ(shadows.GpioCtrlShadow, 0x0809);
     EXPECT_EQ(parallel.writtenFrames, (std::vector<int32_t>{0xB500, 0xB400, 0xB308, 0xB209}));
-    EXPECT_EQ(delay.waits, (std::vector<DelayLog::Wait>{{100.0f, 2, 0}, {100.0f, 4, 1}}));
+    EXPECT_EQ(delay.WaitsOfAtLeast(1.0f),
+              (std::vector<test::TrafficOrderedDelay::Wait>{{100.0f, 2, 0}, {100.0f, 4, 1}}));
 }
 
 }  // namespace

@@ -2,46 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/recording_adapter.h"
-#include "support/virtual_delay.h"
+#include "support/recording_registers.h"
 
 namespace kyrin {
 namespace {
 
-// Delay calls interleaved with the adapter's traffic, so the order write, wait, read shows.
-class OrderedDelay final : public DelayService {
-  public:
-    explicit OrderedDelay(test::RecordingAdapter& adapter) : adapter_(adapter) {}
-    void DelayMs(float ms) override {
-        waits.push_back({ms, adapter_.writtenFrames.size(), adapter_.readAddresses.size()});
-    }
-    struct Wait {
-        float ms;
-        size_t framesBefore;
-        size_t readsBefore;
-    };
-    std::vector<Wait> waits;
-
-  private:
-    test::RecordingAdapter& adapter_;
-};
-
-class RegisterUpdateTest : public ::testing::Test {
-  protected:
-    RegisterUpdateTest() {
-        BuildRegisterTable(table);
-        settings.Interface = InterfaceParallel;
-    }
-    RegisterTable table;
-    Settings settings;
-    LastReadRecord lastRead;
-    ControlShadows shadows;
-    test::RecordingAdapter parallel, usb;
-    SpiLink link{settings, parallel, usb};
-    OrderedDelay delay{parallel};
-    RegisterAccess access{table, lastRead, shadows, link, delay};
-    RegisterUpdate update{access, lastRead, delay};
-};
+class RegisterUpdateTest : public ::testing::Test, protected test::RecordingRegisters {};
 
 TEST_F(RegisterUpdateTest, WritesWaitsThenReturnsWhatTheSensorHolds) {
     parallel.replies = {0x8F0F};  // new-data bit and bits above the row's width are dropped
