@@ -7,28 +7,33 @@ namespace kyrin {
 
 std::vector<AllanPoint> OverlappingAllanDeviation(std::span<const float> values, double period) {
     std::vector<AllanPoint> curve;
-    const int64_t n = static_cast<int64_t>(values.size());
+    const size_t n = values.size();
     if (n < 10 || !(period > 0.0)) return curve;
-    // The running sum (the phase, in sample periods) of the deviations from the mean: the
-    // average of m samples from i is (x[i + m] - x[i]) / m, and the sum stays small.
     double mean = 0.0;
     for (float v : values) mean += v;
     mean /= static_cast<double>(n);
-    std::vector<double> x(static_cast<size_t>(n) + 1);
-    for (int64_t i = 0; i < n; ++i)
-        x[static_cast<size_t>(i) + 1] = x[static_cast<size_t>(i)] + (values[i] - mean);
+    const float* y = values.data();
 
-    for (int64_t m = 1; m <= n / 10; m *= 2) {
-        const int64_t terms = n - 2 * m + 1;
-        double sum = 0.0;
-        const double* p = x.data();
-        for (int64_t i = 0; i < terms; ++i) {
-            const double d = p[i + 2 * m] - 2.0 * p[i + m] + p[i];
-            sum += d * d;
+    for (size_t m = 1; m <= n / 10; m *= 2) {
+        // Two adjacent windows of m samples slide along the series; their sums (of the
+        // deviations from the mean, so they stay small) change by one sample at each end.
+        double first = 0.0, second = 0.0;
+        for (size_t k = 0; k < m; ++k) {
+            first += y[k] - mean;
+            second += y[k + m] - mean;
         }
-        const double variance =
-            sum / (2.0 * static_cast<double>(m) * static_cast<double>(m) * static_cast<double>(terms));
-        curve.push_back({static_cast<double>(m) * period, std::sqrt(variance), m});
+        const size_t terms = n - 2 * m + 1;
+        double sum = 0.0;
+        for (size_t i = 0;; ++i) {
+            const double d = second - first;
+            sum += d * d;
+            if (i + 1 == terms) break;
+            first += static_cast<double>(y[i + m]) - y[i];
+            second += static_cast<double>(y[i + 2 * m]) - y[i + m];
+        }
+        const double md = static_cast<double>(m);
+        const double variance = sum / (2.0 * md * md * static_cast<double>(terms));
+        curve.push_back({md * period, std::sqrt(variance), static_cast<int64_t>(m)});
     }
     return curve;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "analysis/sample_line.h"
+
 namespace kyrin {
 
 namespace {
@@ -181,6 +183,7 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
     std::string_view field;
     if (!headings.Next(field) || field != "Sample #") return fail("expected \"Sample #\"");
     std::vector<Column> columns;
+    ChannelSelection seen{};  // no channel twice: at most twelve columns, and no moving pointers
     record.channels.reserve(DatalogChannels.size());
     std::string_view newDataHeading;
     while (headings.Next(newDataHeading)) {
@@ -191,8 +194,9 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
         if (!c)
             return fail("unknown columns \"" + std::string(newDataHeading) + "\", \"" +
                         std::string(valueHeading) + "\"");
-        for (const RecordedChannel& seen : record.channels)
-            if (seen.channel == c) return fail("the columns of \"" + std::string(valueHeading) + "\" repeat");
+        if (seen[static_cast<size_t>(c->row)])
+            return fail("the columns of \"" + std::string(valueHeading) + "\" repeat");
+        seen[static_cast<size_t>(c->row)] = true;
         if (all || wanted[static_cast<size_t>(c->row)]) {
             RecordedChannel& kept = record.channels.emplace_back(RecordedChannel{c, {}, {}, 0});
             kept.values.reserve(static_cast<size_t>(expectedSamples));
@@ -204,8 +208,22 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
     }
     if (columns.empty()) return fail("no channel columns");
 
-    // The samples: the sample number, then a flag and a value per channel.
+    // The samples: the sample number, then a flag and a value per channel. Lines as the run
+    // writes them take the fast path; any other is looked at closely to accept or explain it.
+    std::array<SampleField, DatalogChannels.size()> parsed;
+    const std::span<SampleField> parsedColumns(parsed.data(), columns.size());
     while (lines.Next(line)) {
+        if (ParseSampleLine(line, sep, parsedColumns, record.lsb)) {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (RecordedChannel* c = columns[i].channel) {
+                    c->values.push_back(parsed[i].value);
+                    c->fresh.push_back(parsed[i].fresh);
+                    c->freshCount += parsed[i].fresh;
+                }
+            }
+            ++record.samples;
+            continue;
+        }
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;  // a blank line
         Fields fields(line, sep);
         if (!fields.Next(field) || !FileNumber(field)) return fail("no sample number");

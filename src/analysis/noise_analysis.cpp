@@ -1,6 +1,8 @@
 #include "analysis/noise_analysis.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace kyrin {
 
@@ -34,19 +36,25 @@ bool IsGyroscope(int16_t row) {
 
 namespace {
 
-// The seconds between the analysed samples, which are `used` (all samples when empty).
+// The analysed samples of a channel: `count` of them, the first and last at these indices.
+struct AnalysedSpan {
+    int64_t count = 0;
+    int64_t first = 0;
+    int64_t last = 0;
+};
+
+// The seconds between the analysed samples.
 std::optional<double> SeriesPeriod(const DatalogRecord& record, const std::vector<double>* times,
-                                   const std::vector<int64_t>& used) {
-    const int64_t count = used.empty() ? record.samples : static_cast<int64_t>(used.size());
-    if (count < 2) return std::nullopt;
+                                   const AnalysedSpan& used) {
+    if (used.count < 2) return std::nullopt;
     if (times) {
-        const double first = (*times)[static_cast<size_t>(used.empty() ? 0 : used.front())];
-        const double last = (*times)[static_cast<size_t>(used.empty() ? record.samples - 1 : used.back())];
-        const double period = (last - first) / static_cast<double>(count - 1);
+        const double elapsed =
+            (*times)[static_cast<size_t>(used.last)] - (*times)[static_cast<size_t>(used.first)];
+        const double period = elapsed / static_cast<double>(used.count - 1);
         return period > 0.0 ? std::optional(period) : std::nullopt;
     }
     const double duration = record.DurationSeconds();
-    return duration > 0.0 ? std::optional(duration / static_cast<double>(count)) : std::nullopt;
+    return duration > 0.0 ? std::optional(duration / static_cast<double>(used.count)) : std::nullopt;
 }
 
 ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& c,
@@ -57,17 +65,19 @@ ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& 
     noise.fresh = c.freshCount;
     noise.statistics = ComputeStatistics(c.values);
 
-    std::vector<int64_t> used;
+    AnalysedSpan used{static_cast<int64_t>(c.values.size()), 0, static_cast<int64_t>(c.values.size()) - 1};
     std::vector<float> freshValues;
     std::span<const float> series = c.values;
     if (c.freshCount > 0 && c.freshCount < static_cast<int64_t>(c.values.size())) {
-        used.reserve(static_cast<size_t>(c.freshCount));
         freshValues.reserve(static_cast<size_t>(c.freshCount));
+        used.first = -1;
         for (size_t i = 0; i < c.values.size(); ++i) {
             if (!c.fresh[i]) continue;
-            used.push_back(static_cast<int64_t>(i));
+            if (used.first < 0) used.first = static_cast<int64_t>(i);
+            used.last = static_cast<int64_t>(i);
             freshValues.push_back(c.values[i]);
         }
+        used.count = c.freshCount;
         series = freshValues;
     }
     noise.analysed = static_cast<int64_t>(series.size());
@@ -95,8 +105,20 @@ ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& 
 RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>* sampleTimes) {
     RecordNoise result;
     if (sampleTimes && static_cast<int64_t>(sampleTimes->size()) != record.samples) sampleTimes = nullptr;
-    for (const RecordedChannel& c : record.channels)
-        result.channels.push_back(AnalyseChannel(record, c, sampleTimes));
+    // The channels are independent: a few at a time on their own threads. Few, because each may
+    // hold a copy of its fresh samples.
+    result.channels.resize(record.channels.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < record.channels.size();)
+            result.channels[i] = AnalyseChannel(record, record.channels[i], sampleTimes);
+    };
+    const size_t workers =
+        std::min<size_t>({record.channels.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
     const bool timed = std::any_of(result.channels.begin(), result.channels.end(),
                                    [](const ChannelNoise& n) { return n.period.has_value(); });
     result.periodSource = !timed        ? PeriodSource::None

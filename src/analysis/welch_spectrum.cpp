@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace kyrin {
@@ -15,9 +16,20 @@ namespace {
 struct FftwFree {
     void operator()(void* p) const { fftw_free(p); }
 };
+// FFTW's planner is not thread-safe; only the execution of a plan is.
+std::mutex plannerMutex;
+
 struct PlanDestroy {
-    void operator()(fftw_plan p) const { fftw_destroy_plan(p); }
+    void operator()(fftw_plan p) const {
+        const std::lock_guard lock(plannerMutex);
+        fftw_destroy_plan(p);
+    }
 };
+
+fftw_plan RealForwardPlan(size_t length, double* in, fftw_complex* out) {
+    const std::lock_guard lock(plannerMutex);
+    return fftw_plan_dft_r2c_1d(static_cast<int>(length), in, out, FFTW_ESTIMATE);
+}
 
 }  // namespace
 
@@ -46,8 +58,7 @@ PowerSpectrum WelchSpectrum(std::span<const float> values, double period) {
     }
     std::unique_ptr<double, FftwFree> in(fftw_alloc_real(length));
     std::unique_ptr<fftw_complex, FftwFree> out(fftw_alloc_complex(half + 1));
-    const std::unique_ptr<fftw_plan_s, PlanDestroy> plan(
-        fftw_plan_dft_r2c_1d(static_cast<int>(length), in.get(), out.get(), FFTW_ESTIMATE));
+    const std::unique_ptr<fftw_plan_s, PlanDestroy> plan(RealForwardPlan(length, in.get(), out.get()));
 
     std::vector<double> sum(half + 1, 0.0);
     for (size_t s = 0; s < segments; ++s) {

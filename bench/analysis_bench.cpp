@@ -1,0 +1,136 @@
+// What the noise analysis of a long datalog file costs: 10^7 samples of all twelve channels
+// (a file of about 1.5 GB, written once by the datalog run into $TMPDIR/kyrin-analysis-bench and
+// kept for later runs), read and analysed as `kyrin-cli analyze` does.
+// Counters: read_s and analyse_s split the time; peak_rss_MB is the process's peak resident
+// memory (the file is written with bounded memory first, so the peak is the analysis's).
+// Targets: under 10 s and under 1 GB.
+// Run: cmake --preset release && cmake --build --preset release --target analysis_bench &&
+//      build/release/analysis_bench
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "analysis/datalog_reader.h"
+#include "analysis/noise_analysis.h"
+#include "base/number_format.h"
+#include "datalog/datalog_run.h"
+#include "platform/locale.h"
+#include "support/virtual_clock.h"
+#include "support/virtual_delay.h"
+
+namespace {
+
+using namespace kyrin;
+
+constexpr int64_t Samples = 10'000'000;
+constexpr float SamplePeriodMs = 1.2207f;  // 819.2 samples per second
+
+class SilentMessages final : public MessageBoxService {
+  public:
+    void MessageBox(const std::string&, const std::optional<std::string>&, MessageIcon) override {}
+};
+
+class NoEvents final : public DatalogRunHooks {
+  public:
+    void ShowFileNumber(int64_t) override {}
+    void DoEvents() override {}
+    bool EndRequested() override { return false; }
+};
+
+// Every channel: a level plus white noise, in whole register counts times the table's scale, as
+// the register reads give them.
+class NoiseSampler final : public DatalogSampler {
+  public:
+    NoiseSampler() {
+        BuildRegisterTable(table_);
+        for (const DatalogChannel& c : DatalogChannels) {
+            const RegisterEntry& e = table_.Rows[static_cast<size_t>(c.row)];
+            channels_.push_back({e.RegScale, e.RegOffset, 1000.0 + 100.0 * c.row, 4.0 + c.row});
+        }
+    }
+    bool TakeSample(std::string& line) override {
+        for (const Channel& c : channels_) {
+            const double code = std::round(c.level + c.noise * normal_(generator_));
+            line += "1,";
+            line += GeneralDecimalText(static_cast<float>(code) * c.scale + c.offset, '.');
+            line += ',';
+        }
+        return true;
+    }
+
+  private:
+    struct Channel {
+        float scale, offset;
+        double level, noise;  // in counts
+    };
+    RegisterTable table_;
+    std::vector<Channel> channels_;
+    std::mt19937_64 generator_{19};
+    std::normal_distribution<double> normal_;
+};
+
+std::filesystem::path BenchFile() {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kyrin-analysis-bench";
+    const std::filesystem::path file = dir / "BENCH_1.csv";
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) > 1'000'000'000 && !ec) return file;
+    std::filesystem::create_directories(dir);
+    DatalogSettings settings;
+    settings.stem = "BENCH";
+    settings.samplesPerFile = Samples;
+    settings.sampleDelayMs = SamplePeriodMs;
+    for (const DatalogChannel& c : DatalogChannels) settings.channels[static_cast<size_t>(c.row)] = true;
+    VirtualClock clock;
+    VirtualDelay delay(clock);
+    CLocale locale;
+    SilentMessages messages;
+    PosixFileStore files;
+    NoEvents hooks;
+    NoiseSampler sampler;
+    RunDatalogFiles(settings, DatalogFormatFor(locale), dir, sampler, hooks,
+                    {clock, delay, locale, messages, files});
+    return file;
+}
+
+double PeakRssMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_AnalyseTenMillionSamplesOfTwelveChannels(benchmark::State& state) {
+    const std::filesystem::path file = BenchFile();
+    double readSeconds = 0, analyseSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string error;
+        std::optional<DatalogRecord> record = ReadDatalogFile(file, {}, error);
+        if (!record) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const auto read = std::chrono::steady_clock::now();
+        const RecordNoise noise = AnalyseRecord(*record, nullptr);
+        benchmark::DoNotOptimize(noise);
+        const auto done = std::chrono::steady_clock::now();
+        readSeconds = std::chrono::duration<double>(read - start).count();
+        analyseSeconds = std::chrono::duration<double>(done - read).count();
+        state.counters["samples"] = static_cast<double>(record->samples);
+        state.counters["channels"] = static_cast<double>(record->channels.size());
+    }
+    state.counters["read_s"] = readSeconds;
+    state.counters["analyse_s"] = analyseSeconds;
+    state.counters["peak_rss_MB"] = PeakRssMegabytes();
+}
+BENCHMARK(BM_AnalyseTenMillionSamplesOfTwelveChannels)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
