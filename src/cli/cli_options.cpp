@@ -127,8 +127,9 @@ Commands:
     for (const CliCommand& command : CliCommands()) text += command.help;
     text += R"(
 Exit status: 0 done; 1 the sensor could not be reached (no interface chosen, port not
-accessible, card not found, a link error) or an unknown register; 2 a usage error (bad
-option or value, a register that cannot be read or written).
+accessible, card not found, a link error), an unknown register, or the output could not be
+written; 2 a usage error (bad option or value, a register that cannot be read or written);
+130 stream or log ended by Ctrl-C, with everything read so far written.
 )";
     return text;
 }

@@ -1,7 +1,9 @@
 #include "cli/cli_run.h"
 
+#include <cerrno>
 #include <optional>
 
+#include "base/file_access.h"
 #include "cli/cli_command.h"
 #include "cli/cli_options.h"
 #include "cli/cli_session.h"
@@ -9,8 +11,26 @@
 
 namespace kyrin::cli {
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal,
-           const std::function<void(Simulation&)>& prepareSimulation) {
+namespace {
+
+// What was written reaches its place only with the last flush: a full disk, /dev/full or a
+// closed standard output shows here, and a command whose output was lost has not succeeded.
+// A write that failed earlier left its errno: the commands stop writing at the first failure.
+int FinishOutput(std::ostream& out, std::ostream& err, int status) {
+    if (out) {
+        errno = 0;
+        out.flush();
+    }
+    if (out) return status;
+    const int error = errno;
+    err << "kyrin-cli: the output could not be written";
+    if (error != 0) err << " (" << ErrorText(error) << ')';
+    err << '\n';
+    return ExitFailed;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal,
+        const std::function<void(Simulation&)>& prepareSimulation) {
     std::string error;
     const std::optional<CliOptions> parsed = ParseCliOptions(args, error);
     if (!parsed) {
@@ -41,6 +61,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     CommandRun run{session.ctx(), o, rows, session.messages(), out, err, terminal};
     return command.run(run);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal,
+           const std::function<void(Simulation&)>& prepareSimulation) {
+    return FinishOutput(out, err, Run(args, out, err, terminal, prepareSimulation));
 }
 
 }  // namespace kyrin::cli

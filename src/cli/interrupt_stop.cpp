@@ -34,7 +34,7 @@ InterruptStop::~InterruptStop() {
     sigaction(SIGTERM, &previousTerminate, nullptr);
 }
 
-bool InterruptStop::Requested() const {
+bool InterruptStop::Requested() {
     return stopRequested != 0;
 }
 

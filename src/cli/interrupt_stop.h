@@ -13,7 +13,8 @@ class InterruptStop {
     InterruptStop(const InterruptStop&) = delete;
     InterruptStop& operator=(const InterruptStop&) = delete;
 
-    bool Requested() const;
+    /// A stop was asked for since the latest InterruptStop was made.
+    static bool Requested();
 };
 
 }  // namespace kyrin::cli

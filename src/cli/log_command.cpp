@@ -1,5 +1,4 @@
 // kyrin-cli log: the datalog run of the datalog window, with its files, from the command line.
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +9,7 @@
 #include "base/text_compare.h"
 #include "cli/commands.h"
 #include "cli/every_sample_log.h"
+#include "cli/interrupt_stop.h"
 #include "cli/sample_capture.h"
 #include "datalog/datalog_run.h"
 #include "platform/posix_locale.h"
@@ -19,33 +19,6 @@
 namespace kyrin::cli {
 
 namespace {
-
-constexpr int ExitInterrupted = 130;  // the shell's status for a command ended by Ctrl-C
-
-volatile sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) {
-    interrupted = 1;
-}
-
-// Ctrl-C asks the run to end while this lives; a second Ctrl-C ends the program as usual.
-class InterruptRequest {
-  public:
-    InterruptRequest() {
-        interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_);
-    }
-    ~InterruptRequest() { sigaction(SIGINT, &previous_, nullptr); }
-    InterruptRequest(const InterruptRequest&) = delete;
-    InterruptRequest& operator=(const InterruptRequest&) = delete;
-
-  private:
-    struct sigaction previous_ {};
-};
 
 // The run's messages, their CR LF line breaks as lines on standard error.
 class LogMessages final : public MessageBoxService {
@@ -87,7 +60,7 @@ class CliRunHooks final : public DatalogRunHooks {
         ++sample_;
         Show(false);
     }
-    bool EndRequested() override { return interrupted != 0; }
+    bool EndRequested() override { return InterruptStop::Requested(); }
 
   private:
     void Show(bool now) {
@@ -231,7 +204,7 @@ int RunLog(CommandRun& run) {
     PosixFileStore files;
     DatalogOutcome outcome;
     {
-        InterruptRequest ctrlC;
+        InterruptStop ctrlC;
         CliRunHooks hooks(ctx.services.clock, progress ? &run.err : nullptr, settings.samplesPerFile,
                           settings.filesPerSession);
         outcome = RunDatalogFiles(settings, format, o.dir.value_or("."), sampler, hooks,

@@ -12,8 +12,6 @@ namespace kyrin::cli {
 
 namespace {
 
-constexpr int ExitInterrupted = 130;
-
 std::string FixedText(double value, int decimals) {
     std::array<char, 64> buffer{};
     const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,

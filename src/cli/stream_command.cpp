@@ -1,10 +1,27 @@
+#include <algorithm>
+
 #include "base/number_format.h"
 #include "cli/commands.h"
+#include "cli/interrupt_stop.h"
 #include "cli/register_output.h"
 #include "program/context.h"
 #include "registers/gyro_scale.h"
 
 namespace kyrin::cli {
+
+namespace {
+
+// The pause between passes, in slices, so that Ctrl-C ends even an hour's pause at once.
+void PauseBetweenPasses(DelayService& delay, float ms) {
+    constexpr float SliceMs = 100.0f;
+    while (ms > 0.0f && !InterruptStop::Requested()) {
+        const float slice = std::min(ms, SliceMs);
+        delay.DelayMs(slice);
+        ms -= slice;
+    }
+}
+
+}  // namespace
 
 int RunStream(CommandRun& run) {
     Context& ctx = run.ctx;
@@ -12,9 +29,12 @@ int RunStream(CommandRun& run) {
     if (o.everySample) return RunEverySampleStream(run);
     SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
     const bool flushEachPass = run.terminal || o.delayMs > 0.0f;
+    // Ctrl-C ends the stream after the pass it came in, with every line read so far written out.
+    const InterruptStop ctrlC;
     std::string line;
     for (int64_t pass = 0; !o.count || pass < *o.count; ++pass) {
-        if (pass > 0 && o.delayMs > 0.0f) ctx.services.delay.DelayMs(o.delayMs);
+        if (pass > 0 && o.delayMs > 0.0f) PauseBetweenPasses(ctx.services.delay, o.delayMs);
+        if (InterruptStop::Requested()) break;
         line.clear();
         for (int16_t row = SUPPLY_OUT; row <= AUX_ADC; ++row) {
             ctx.Registers.ReadRegister(row);
@@ -26,8 +46,11 @@ int RunStream(CommandRun& run) {
         run.out << line;
         if (flushEachPass) run.out.flush();
         if (!run.out) return ExitFailed;
+        if (InterruptStop::Requested()) break;
     }
-    return ExitOk;
+    if (!InterruptStop::Requested()) return ExitOk;
+    run.out.flush();
+    return run.out ? ExitInterrupted : ExitFailed;
 }
 
 }  // namespace kyrin::cli

@@ -2,6 +2,7 @@
 
 #include "platform/libusb_ezusb_driver.h"
 #include "platform/ppdev_port_io.h"
+#include "platform/usb_card_id_file.h"
 
 namespace kyrin {
 

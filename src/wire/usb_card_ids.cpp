@@ -1,9 +1,6 @@
 #include "wire/usb_card_ids.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace kyrin {
 
@@ -60,28 +57,6 @@ std::map<std::string, std::string, std::less<>> ParseUsbCardIdFile(std::string_v
         values[std::string(trim(line.substr(0, eq)))] = std::string(trim(line.substr(eq + 1)));
     }
     return values;
-}
-
-UsbCardIds ConfiguredUsbCardIds() {
-    const auto env = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-    };
-    UsbCardIds ids = DefaultUsbCardIds();
-    if (const std::filesystem::path file = UsbCardIdFile(env); !file.empty()) {
-        std::ifstream in(file);
-        if (in) {
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const auto values = ParseUsbCardIdFile(text);
-            ids = OverrideUsbCardIds(ids, [&](const char* name) -> std::optional<std::string> {
-                const auto it = values.find(std::string_view(name));
-                if (it == values.end()) return std::nullopt;
-                return it->second;
-            });
-        }
-    }
-    return OverrideUsbCardIds(ids, env);
 }
 
 }  // namespace kyrin

@@ -20,14 +20,10 @@ struct UsbCardIds {
 /// The IDs our card firmware reports, used when nothing overrides them.
 UsbCardIds DefaultUsbCardIds();
 
-/// The defaults, overridden first by the file UsbCardIdFile() names, then by the environment
-/// variables KYRIN_USB_VENDOR_ID, KYRIN_USB_PRODUCT_ID_A and KYRIN_USB_PRODUCT_ID_B
-/// (hexadecimal, "0x" optional) where set. Bad values are ignored.
-UsbCardIds ConfiguredUsbCardIds();
-
 /// $XDG_CONFIG_HOME/kyrin-eval/usb-card-ids, or ~/.config/kyrin-eval/usb-card-ids; empty
 /// when neither variable is set. The file holds lines NAME=VALUE with the variable names
-/// above; blank lines and lines starting with '#' are skipped.
+/// KYRIN_USB_VENDOR_ID, KYRIN_USB_PRODUCT_ID_A and KYRIN_USB_PRODUCT_ID_B; blank lines and
+/// lines starting with '#' are skipped.
 std::filesystem::path UsbCardIdFile(const std::function<std::optional<std::string>(const char* name)>& env);
 
 /// The NAME=VALUE lines of an ID file, blanks around both trimmed.

@@ -1,8 +1,12 @@
 // Runs the kyrin-cli binary and checks what it prints and the status it ends with.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,10 +50,11 @@ class KyrinCli : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs kyrin-cli in the test's own directory; arguments are single-quoted for the shell.
-    Result Run(const std::vector<std::string>& args) {
+    // `output` is the shell's redirection of standard output.
+    Result Run(const std::vector<std::string>& args, const std::string& output = ">out.txt") {
         std::string cmd = "cd '" + dir.string() + "' && '" KYRIN_CLI_PATH "'";
         for (const std::string& a : args) cmd += " '" + a + "'";
-        cmd += " >out.txt 2>err.txt </dev/null";
+        cmd += " " + output + " 2>err.txt </dev/null";
         const int raw = std::system(cmd.c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -197,6 +202,59 @@ TEST_F(KyrinCli, SaysWhenCommPortCfgCannotBeRead) {
         EXPECT_EQ(r.out, "SMPL_PRD\t1\t1\t0x0001\t0\n");
         fs::remove(cfg);
     }
+}
+
+TEST_F(KyrinCli, OutputThatCannotBeWrittenIsAFailure) {
+    const std::vector<std::string> commands[] = {
+        {"--simulate", "read", "SMPL_PRD"},
+        {"--simulate", "list"},
+        {"--simulate", "--interface", "usb", "cards"},
+        {"--help"},
+        {"--simulate", "stream", "--count", "3"},
+    };
+    const std::pair<std::string, std::string> outputs[] = {
+        {">/dev/full", " (No space left on device)"},
+        {">&-", " (Bad file descriptor)"},  // standard output closed
+    };
+    for (const auto& args : commands) {
+        for (const auto& [output, reason] : outputs) {
+            SCOPED_TRACE(args.back() + " " + output);
+            const Result r = Run(args, output);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "kyrin-cli: the output could not be written" + reason + "\n");
+        }
+    }
+}
+
+// Ctrl-C while a stream is written to a file: the lines read so far all reach it, whole.
+TEST_F(KyrinCli, CtrlCEndsAStreamWithEveryLineWritten) {
+    const fs::path outFile = dir / "stream.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::dup2(null, STDIN_FILENO);
+        ::execl(KYRIN_CLI_PATH, "kyrin-cli", "--simulate", "stream", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Once the first buffer of lines is in the file the stream is well under way, with the next
+    // buffer half full.
+    int status = 0;
+    std::error_code ec;
+    while (fs::file_size(outFile, ec) == 0 || ec) {
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "kyrin-cli ended by itself";
+    }
+    ::kill(pid, SIGINT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string text = Slurp(outFile);
+    ASSERT_TRUE(text.ends_with('\n'));
+    for (const std::string& line : Lines(text))
+        ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 11) << line;
 }
 
 TEST_F(KyrinCli, ListsTheRegisterListing) {
