@@ -8,6 +8,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_session.h"
 #include "cli/register_names.h"
+#include "sim/simulation_faults.h"
 
 namespace kyrin::cli {
 
@@ -49,6 +50,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const CliCommand& command = *FindCliCommand(o.command);  // the parser knows every command
 
     CliSession session(o, err, prepareSimulation);
+    if (const std::optional<std::string>& problem = session.SimulationFaultProblem()) {
+        err << "kyrin-cli: " << SimulationFaultsVariable << ": " << *problem << '\n';
+        return ExitUsage;
+    }
     // Register names are checked before any traffic.
     std::vector<int16_t> rows;
     if (const int status = ResolveRegisterNames(command, o, session.ctx().Table, err, rows); status != ExitOk)

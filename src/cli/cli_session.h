@@ -28,6 +28,10 @@ class CliSession {
 
     Context& ctx() { return *ctx_; }
     StderrMessages& messages() { return messages_; }
+    /// Why the simulated devices run without the faults KYRIN_SIM_FAULTS asks for, if they do.
+    const std::optional<std::string>& SimulationFaultProblem() const {
+        return devices_->SimulationFaultProblem();
+    }
 
     /// Makes the chosen adapter ready, as the main window does at start-up; false after saying
     /// why on `err`.

@@ -3,6 +3,7 @@
 #include "platform/libusb_ezusb_driver.h"
 #include "platform/ppdev_port_io.h"
 #include "platform/usb_card_id_file.h"
+#include "sim/simulation_faults.h"
 
 namespace kyrin {
 
@@ -12,6 +13,8 @@ Backends::Backends(bool simulate, Clock& clock, MessageBoxService& messages, int
         port_ = &sim_->port;
         usb_ = &sim_->card;
         ids_ = DefaultUsbCardIds();
+        if (const std::optional<std::string> spec = EnvironmentVariable(SimulationFaultsVariable))
+            faultProblem_ = ApplySimulationFaults(*sim_, *spec);
     } else {
         ids_ = ConfiguredUsbCardIds();
         hardwarePort_ = std::make_unique<PpdevPortIo>(messages);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/ezusb_driver.h"
@@ -14,6 +16,8 @@ namespace kyrin {
 /// The devices behind the two adapters, chosen in this one place for both programs: the
 /// simulated sensor behind both (with our card's own IDs), or this platform's parallel port and
 /// card driver (with the configured card IDs). The rest of the program cannot tell them apart.
+/// The simulated devices take the faults the environment variable KYRIN_SIM_FAULTS names
+/// (sim/simulation_faults.h), so a user can rehearse failures and a test drive them from outside.
 class Backends {
   public:
     /// `messages` hears of a real port that cannot be opened; `model` is the simulated sensor's.
@@ -27,6 +31,9 @@ class Backends {
     UsbCardIds Ids() const { return ids_; }
     /// The simulated sensor and adapters; null for real devices.
     Simulation* Sim() { return sim_.get(); }
+    /// Why the faults KYRIN_SIM_FAULTS asks of the simulated devices were not switched on;
+    /// nothing when there was none to refuse.
+    const std::optional<std::string>& SimulationFaultProblem() const { return faultProblem_; }
 
   private:
     std::unique_ptr<Simulation> sim_;
@@ -35,6 +42,7 @@ class Backends {
     PortIo* port_ = nullptr;
     EzUsbDriver* usb_ = nullptr;
     UsbCardIds ids_;
+    std::optional<std::string> faultProblem_;
 };
 
 }  // namespace kyrin

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "platform/posix_locale.h"
 #include "program/backends.h"
+#include "sim/simulation_faults.h"
 #include "ui/app/main_window.h"
 #include "ui/app/splash_window.h"
 #include "ui/program_info.h"
@@ -56,6 +58,15 @@ bool HasArgument(int argc, char** argv, const std::string& wanted) {
 
 }  // namespace
 
+void CloseOnTerminationSignals(QWidget& window, TerminationSignals& termination) {
+    if (termination.ReadFd() < 0) return;
+    auto* notifier = new QSocketNotifier(termination.ReadFd(), QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, &termination] {
+        termination.Take();
+        window.close();  // as the close box: any loop ends, the settings are written
+    });
+}
+
 void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
              const std::filesystem::path& settingsFile) {
     Context& ctx = env.ctx;
@@ -83,6 +94,8 @@ void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
 int RunProgram(int argc, char** argv) {
     if (AnswerInformationRequest(argc, argv, std::cout)) return 0;
     QApplication app(argc, argv);
+    // From here a logout, kill or Ctrl-C waits for the main window to close as by its close box.
+    TerminationSignals terminationSignals;
     QApplication::setApplicationName("kyrin-eval");
     // The installed icon and desktop entry (none when run from the build tree).
     QApplication::setDesktopFileName("kyrin-eval");
@@ -104,6 +117,9 @@ int RunProgram(int argc, char** argv) {
     LinuxPortAccess portAccess;
 
     Backends devices(simulate, clock, toolkit);
+    if (const std::optional<std::string>& problem = devices.SimulationFaultProblem())
+        toolkit.MessageBox(std::string(SimulationFaultsVariable) + ": " + *problem +
+                           ". The simulated devices run without faults.");
     Context ctx(Services{clock, delay, toolkit, devices.Port(), devices.UsbDriver(), locale}, devices.Ids());
     AppEnvironment env{ctx, toolkit, system, registry, process, portAccess};
 
@@ -115,6 +131,7 @@ int RunProgram(int argc, char** argv) {
     if (renderFolder) return RenderWindows(env, *renderFolder, devices.Sim());
 
     MainWindow window(env);
+    CloseOnTerminationSignals(window, terminationSignals);
     RegisterToolWindows(window, env);
     window.Form_Load();  // may already have ended the program through its messages
     if (window.Ended()) return 0;

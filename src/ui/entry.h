@@ -3,7 +3,10 @@
 #include <filesystem>
 
 #include "platform/calibrated_delay.h"
+#include "platform/termination_signals.h"
 #include "ui/toolkit/app_environment.h"
+
+class QWidget;
 
 namespace kyrin {
 
@@ -21,6 +24,10 @@ inline constexpr double SplashExposeWaitSeconds = 0.5;
 /// cannot be read is said in a message and kept from being overwritten at exit.
 void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
              const std::filesystem::path& settingsFile = SettingsFileName);
+
+/// Closes `window` as its close box does whenever one of the `termination` signals comes, from the event loop
+/// or the next pass of pending events.
+void CloseOnTerminationSignals(QWidget& window, TerminationSignals& termination);
 
 /// The program: start-up, then the main window until it is closed. "--simulate" puts the simulated sensor
 /// behind both adapters in place of ppdev and libusb. Returns the exit code.

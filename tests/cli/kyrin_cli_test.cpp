@@ -51,8 +51,12 @@ class KyrinCli : public ::testing::Test {
 
     // Runs kyrin-cli in the test's own directory; arguments are single-quoted for the shell.
     // `output` is the shell's redirection of standard output.
-    Result Run(const std::vector<std::string>& args, const std::string& output = ">out.txt") {
-        std::string cmd = "cd '" + dir.string() + "' && '" KYRIN_CLI_PATH "'";
+    // `faults` goes to KYRIN_SIM_FAULTS.
+    Result Run(const std::vector<std::string>& args, const std::string& output = ">out.txt",
+               const std::string& faults = "") {
+        std::string cmd = "cd '" + dir.string() + "' && ";
+        if (!faults.empty()) cmd += "KYRIN_SIM_FAULTS='" + faults + "' ";
+        cmd += "'" KYRIN_CLI_PATH "'";
         for (const std::string& a : args) cmd += " '" + a + "'";
         cmd += " " + output + " 2>err.txt </dev/null";
         const int raw = std::system(cmd.c_str());
@@ -255,6 +259,52 @@ TEST_F(KyrinCli, CtrlCEndsAStreamWithEveryLineWritten) {
     ASSERT_TRUE(text.ends_with('\n'));
     for (const std::string& line : Lines(text))
         ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 11) << line;
+}
+
+// The simulator's fault switches, reached from outside through the environment.
+TEST_F(KyrinCli, SimulatedFaultsComeFromTheEnvironment) {
+    struct Case {
+        std::string faults;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // standard error begins with it
+        std::string out;
+    };
+    const std::vector<std::string> usbRead = {"--simulate", "--interface", "usb", "read", "PROD_ID"};
+    const Case cases[] = {
+        {"no-sensor", {"--simulate", "read", "PROD_ID"}, 0, "", "PROD_ID\t0\t0\t0x0000\t0\n"},
+        {" no-sensor ,", usbRead, 0, "", "PROD_ID\t0\t0\t0x0000\t0\n"},
+        {"unplugged", usbRead, 1, "kyrin-cli: No USB Buffers Found, Please Verify Setup and Restart\n", ""},
+        {"short-replies", usbRead, 1, "kyrin-cli: Error getting Board Info\n", ""},
+        {"unreadable-string=2",
+         {"--simulate", "--interface", "usb", "cards"},
+         1,
+         "kyrin-cli: Error getting Board Info\n",
+         ""},
+        // The search and the card's set-up take three commands; the read is the fourth.
+        {"unplug-after=1", usbRead, 1, "kyrin-cli: Error Setting SPI Bits\n", ""},
+        {"unplug-after=3", usbRead, 1, "kyrin-cli: Error Writing SPI\n", ""},
+        {"unplug-after=4", usbRead, 0, "", "PROD_ID\t27125\t27125\t0x69F5\t0\n"},
+        {"no-sensor,bogus", usbRead, 2,
+         "kyrin-cli: KYRIN_SIM_FAULTS: unknown fault \"bogus\" (known: unplug-after=N, unplugged, "
+         "short-replies, unreadable-string=1|2, no-sensor)\n",
+         ""},
+        {"unplug-after=x", usbRead, 2,
+         "kyrin-cli: KYRIN_SIM_FAULTS: unplug-after needs a whole number of commands, not \"x\"\n", ""},
+        {"unreadable-string=3", usbRead, 2,
+         "kyrin-cli: KYRIN_SIM_FAULTS: unreadable-string needs 1 or 2, not \"3\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        const Result r = Run(c.args, ">out.txt", c.faults);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+        }
+        EXPECT_EQ(r.out, c.out);
+    }
 }
 
 TEST_F(KyrinCli, ListsTheRegisterListing) {

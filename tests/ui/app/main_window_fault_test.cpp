@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <filesystem>
@@ -131,6 +132,30 @@ TEST(MainWindowFaults, AnUnreadableSettingsFileIsSaidAtStartAndKept) {
     EXPECT_EQ(Slurp(settings), before);
     EXPECT_EQ(t.toolkit.Texts().size(), 1u);  // no second word about it at exit
     fs::remove(settings);
+}
+
+// A logout (SIGHUP), kill (SIGTERM) or Ctrl-C (SIGINT) closes the window as its close box does:
+// the settings chosen in the run are written, not lost.
+TEST(MainWindowFaults, TerminationSignalsCloseTheWindowAndSaveTheSettings) {
+    for (int signal : TerminationSignals::Signals) {
+        SCOPED_TRACE(signal);
+        test::SimulatedEnvironment simulated;
+        const fs::path settings = TestFile(".cfg");
+        fs::remove(settings);
+        TerminationSignals termination;
+        MainWindow w(simulated.t.env, settings);
+        CloseOnTerminationSignals(w, termination);
+        w.Form_Load();
+        simulated.t.ctx.AppSettings.PortAddress = 0x278;  // chosen during the run
+        ::raise(signal);
+        EXPECT_FALSE(w.Ended());  // nothing is done inside the handler
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.Ended());
+        Settings saved;
+        EXPECT_EQ(ReadSettings(saved, settings), std::nullopt);
+        EXPECT_EQ(saved.PortAddress, 0x278);
+        fs::remove(settings);
+    }
 }
 
 }  // namespace
