@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -14,10 +15,12 @@ namespace kyrin {
 namespace {
 
 // Lines of a stream without their CR LF or LF, read in large blocks: files of millions of lines
-// are the common case.
+// are the common case. A line longer than a block ends the reading (no datalog line comes
+// near it: this is some other file).
 class LineReader {
   public:
-    explicit LineReader(std::istream& in) : in_(in), buffer_(1 << 20) {}
+    static constexpr size_t BlockBytes = size_t{1} << 20;
+    explicit LineReader(std::istream& in) : in_(in), buffer_(BlockBytes) {}
 
     bool Next(std::string_view& line) {
         while (true) {
@@ -40,6 +43,7 @@ class LineReader {
         }
     }
     int64_t Number() const { return number_; }
+    bool Overlong() const { return overlong_; }
 
   private:
     static std::string_view TrimCr(std::string_view s) {
@@ -50,7 +54,11 @@ class LineReader {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a very long line
+        if (end_ == buffer_.size()) {
+            overlong_ = eof_ = true;
+            begin_ = end_ = 0;
+            return;
+        }
         in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
         end_ += static_cast<size_t>(in_.gcount());
         if (!in_) eof_ = true;
@@ -61,6 +69,7 @@ class LineReader {
     size_t begin_ = 0;
     size_t end_ = 0;
     bool eof_ = false;
+    bool overlong_ = false;
     int64_t number_ = 0;
 };
 
@@ -101,12 +110,21 @@ std::optional<double> FileNumber(std::string_view text) {
     }
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
 std::string LineError(const LineReader& lines, const std::string& what) {
+    if (lines.Overlong())
+        return "line " + std::to_string(lines.Number() + 1) + " is too long for a datalog file";
     return "line " + std::to_string(lines.Number()) + ": " + what;
+}
+
+// Text from the file for a message: in quotes, and cut short when long.
+std::string Quoted(std::string_view text) {
+    constexpr size_t Longest = 40;
+    return "\"" + std::string(text.substr(0, Longest)) + (text.size() > Longest ? "...\"" : "\"");
 }
 
 const DatalogChannel* ChannelWithHeadings(std::string_view newData, std::string_view value) {
@@ -149,7 +167,8 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
     record.fileName = line.substr(FirstHeading.size() + 1);
     // Nothing when line `heading` is there; else why not.
     const auto headed = [&](std::string_view heading, std::string& value) -> std::optional<std::string> {
-        if (!lines.Next(line)) return "the file ends before \"" + std::string(heading) + "\"";
+        if (!lines.Next(line))
+            return LineError(lines, "the file ends before \"" + std::string(heading) + "\"");
         if (!line.starts_with(heading) || line.size() <= heading.size() || line[heading.size()] != sep)
             return LineError(lines, "expected \"" + std::string(heading) + "\"");
         value = line.substr(heading.size() + 1);
@@ -171,12 +190,12 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
         }
         if (!h.number) continue;
         const std::optional<double> value = FileNumber(*h.text);
-        if (!value) return fail(std::string(h.heading) + " \"" + *h.text + "\" is not a number");
+        if (!value) return fail(std::string(h.heading) + " " + Quoted(*h.text) + " is not a number");
         *h.number = *value;
     }
     // Line 6 is a lone space; line 7 "Sample #", then a new-data and a value heading per channel.
     if (!lines.Next(line) || !lines.Next(line)) {
-        error = "the file ends before \"Sample #\"";
+        error = LineError(lines, "the file ends before \"Sample #\"");
         return std::nullopt;
     }
     Fields headings(line, sep);
@@ -189,11 +208,9 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
     while (headings.Next(newDataHeading)) {
         std::string_view valueHeading;
         if (!headings.Next(valueHeading))
-            return fail("heading \"" + std::string(newDataHeading) + "\" has no value column");
+            return fail("heading " + Quoted(newDataHeading) + " has no value column");
         const DatalogChannel* c = ChannelWithHeadings(newDataHeading, valueHeading);
-        if (!c)
-            return fail("unknown columns \"" + std::string(newDataHeading) + "\", \"" +
-                        std::string(valueHeading) + "\"");
+        if (!c) return fail("unknown columns " + Quoted(newDataHeading) + ", " + Quoted(valueHeading));
         if (seen[static_cast<size_t>(c->row)])
             return fail("the columns of \"" + std::string(valueHeading) + "\" repeat");
         seen[static_cast<size_t>(c->row)] = true;
@@ -231,9 +248,9 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
             std::string_view flag, value;
             if (!fields.Next(flag) || !fields.Next(value))
                 return fail("expected " + std::to_string(2 * columns.size() + 1) + " fields");
-            if (flag != "0" && flag != "1") return fail("new-data flag \"" + std::string(flag) + "\"");
+            if (flag != "0" && flag != "1") return fail("new-data flag " + Quoted(flag));
             const std::optional<double> v = FileNumber(value);
-            if (!v) return fail("value \"" + std::string(value) + "\" is not a number");
+            if (!v) return fail("value " + Quoted(value) + " is not a number");
             if (record.lsb && value.find_first_of(".,Ee") != std::string_view::npos) record.lsb = false;
             if (RecordedChannel* c = column.channel) {
                 c->values.push_back(static_cast<float>(*v));
@@ -244,7 +261,7 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
         if (fields.Next(field)) return fail("more fields than the headings name");
         ++record.samples;
     }
-    if (in.bad()) return fail("the file could not be read to its end");
+    if (lines.Overlong() || in.bad()) return fail("the file could not be read to its end");
     return record;
 }
 
@@ -281,10 +298,14 @@ std::optional<std::vector<double>> ReadSampleTimes(std::istream& in, std::string
         rest = rest.substr(0, rest.find_first_of(line[at] == '\t' ? "\t" : ","));
         const std::optional<double> t = FileNumber(rest);
         if (!t) {
-            error = LineError(lines, "no time in \"" + std::string(line) + "\"");
+            error = LineError(lines, "no time in " + Quoted(line));
             return std::nullopt;
         }
         times.push_back(*t);
+    }
+    if (lines.Overlong()) {
+        error = LineError(lines, "");
+        return std::nullopt;
     }
     return times;
 }

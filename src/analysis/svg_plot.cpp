@@ -152,8 +152,10 @@ std::string RenderLogLogSvg(const LogLogPlot& plot) {
                    points + "\"/>\n" + dots;
         svg += "<rect x=\"" + Number(Right + 20) + "\" y=\"" + Number(legendY - 1.5) +
                "\" width=\"25\" height=\"3\" fill=\"" + colour + "\"/>\n";
+        // A series without a point to show (a constant channel) still says it is there.
         svg += "<text x=\"" + Number(Right + 52) + "\" y=\"" + Number(legendY + 4.5) +
-               "\" font-size=\"13\">" + Escaped(s.name) + "</text>\n";
+               "\" font-size=\"13\">" + Escaped(s.name) + (points.empty() ? ", not plotted" : "") +
+               "</text>\n";
         legendY += 20;
     }
     svg += "</svg>\n";

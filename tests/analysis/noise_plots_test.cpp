@@ -52,6 +52,8 @@ TEST(SvgPlot, EachSeriesHasItsColourAndLegendAndUnplottablePointsAreLeftOut) {
     ASSERT_TRUE(std::regex_search(svg, m, first));
     EXPECT_EQ(Count(m[1].str(), ","), 2);
 
+    plot.series.push_back({"Temp (degC)", 10, {{1, 0}, {2, 0}}, false});  // constant: no deviation
+    EXPECT_NE(RenderLogLogSvg(plot).find(">Temp (degC), not plotted</text>"), std::string::npos);
     EXPECT_NE(RenderLogLogSvg({"t", "x", "y", {}}).find("no data to plot"), std::string::npos);
 }
 
