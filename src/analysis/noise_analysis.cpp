@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace kyrin {
@@ -109,16 +112,29 @@ RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>
     // hold a copy of its fresh samples.
     result.channels.resize(record.channels.size());
     std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;  // the first channel that could not be analysed (out of memory)
     const auto work = [&] {
-        for (size_t i; (i = next++) < record.channels.size();)
-            result.channels[i] = AnalyseChannel(record, record.channels[i], sampleTimes);
+        for (size_t i; (i = next++) < record.channels.size();) {
+            try {
+                result.channels[i] = AnalyseChannel(record, record.channels[i], sampleTimes);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+            }
+        }
     };
     const size_t workers =
         std::min<size_t>({record.channels.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
     std::vector<std::thread> threads;
-    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    try {
+        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one share the work.
+    }
     work();
     for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
     const bool timed = std::any_of(result.channels.begin(), result.channels.end(),
                                    [](const ChannelNoise& n) { return n.period.has_value(); });
     result.periodSource = !timed        ? PeriodSource::None

@@ -48,7 +48,7 @@ struct RecordNoise {
 /// repeats (read again before the sensor had a new one) is analysed on its fresh samples only,
 /// which are the sensor's own sequence; one without any fresh sample on all its samples.
 /// `sampleTimes`, when given and holding one time per sample, times the samples; otherwise the
-/// record's duration spread evenly over them does.
+/// record's duration spread evenly over them does. Throws std::bad_alloc when memory runs out.
 RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>* sampleTimes);
 
 }  // namespace kyrin

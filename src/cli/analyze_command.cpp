@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <new>
 
 #include "analysis/channel_names.h"
 #include "analysis/datalog_reader.h"
@@ -63,6 +64,48 @@ std::optional<std::vector<double>> SampleTimesFor(const fs::path& file, const Da
     return times;
 }
 
+// The table lines, warnings and plots of one file; ExitFailed when something of it was missing.
+int AnalyseOneFile(const std::string& name, const ChannelSelection& wanted, const CliOptions& o,
+                   CommandRun& run) {
+    const fs::path file(name);
+    std::string error;
+    const std::optional<DatalogRecord> record = ReadDatalogFile(file, wanted, error);
+    if (!record) {
+        run.err << "kyrin-cli: " << error << '\n';
+        return ExitFailed;
+    }
+    int status = ExitOk;
+    for (const DatalogChannel& c : DatalogChannels) {
+        if (!wanted[static_cast<size_t>(c.row)]) continue;
+        const bool present = std::any_of(record->channels.begin(), record->channels.end(),
+                                         [&](const RecordedChannel& r) { return r.channel == &c; });
+        if (!present) {
+            run.err << "kyrin-cli: " << name << " has no " << c.valueHeading << " column\n";
+            status = ExitFailed;
+        }
+    }
+    const std::optional<std::vector<double>> times = SampleTimesFor(file, *record, run.err);
+    const RecordNoise noise = AnalyseRecord(*record, times ? &*times : nullptr);
+    if (noise.periodSource == PeriodSource::None && record->samples > 1)
+        run.err << "kyrin-cli: " << name
+                << ": End Seconds is not after Begin Seconds, so the sample period is unknown: no noise "
+                   "figures\n";
+    if (noise.periodSource == PeriodSource::FileTimes)
+        run.err << "kyrin-cli: " << name
+                << ": no time stamps; the sample period is (End Seconds - Begin Seconds) / samples analysed, "
+                   "and software-paced samples make the figures approximate\n";
+    for (const ChannelNoise& channel : noise.channels) run.out << NoiseTableRow(name, channel);
+
+    if (o.plotDir && !noise.channels.empty()) {
+        const fs::path base = fs::path(*o.plotDir) / file.stem();
+        const std::string shown = file.filename().string();
+        if (!WriteText(base.string() + ".allan.svg", RenderLogLogSvg(AllanPlot(shown, noise)), run.err) ||
+            !WriteText(base.string() + ".psd.svg", RenderLogLogSvg(SpectrumPlot(shown, noise)), run.err))
+            status = ExitFailed;
+    }
+    return status;
+}
+
 }  // namespace
 
 std::span<const CommandOption> AnalyzeOptions() {
@@ -88,46 +131,14 @@ int RunAnalyze(CommandRun& run) {
             return ExitFailed;
         }
     }
-
     int status = ExitOk;
     run.out << NoiseTableHeading();
     for (const std::string& name : o.arguments) {
-        const fs::path file(name);
-        std::string error;
-        const std::optional<DatalogRecord> record = ReadDatalogFile(file, wanted, error);
-        if (!record) {
-            run.err << "kyrin-cli: " << error << '\n';
+        try {
+            if (AnalyseOneFile(name, wanted, o, run) != ExitOk) status = ExitFailed;
+        } catch (const std::bad_alloc&) {
+            run.err << "kyrin-cli: " << name << ": not enough memory to analyse it\n";
             status = ExitFailed;
-            continue;
-        }
-        for (const DatalogChannel& c : DatalogChannels) {
-            if (!wanted[static_cast<size_t>(c.row)]) continue;
-            const bool present = std::any_of(record->channels.begin(), record->channels.end(),
-                                             [&](const RecordedChannel& r) { return r.channel == &c; });
-            if (!present) {
-                run.err << "kyrin-cli: " << name << " has no " << c.valueHeading << " column\n";
-                status = ExitFailed;
-            }
-        }
-        const std::optional<std::vector<double>> times = SampleTimesFor(file, *record, run.err);
-        const RecordNoise noise = AnalyseRecord(*record, times ? &*times : nullptr);
-        if (noise.periodSource == PeriodSource::None && record->samples > 1)
-            run.err << "kyrin-cli: " << name
-                    << ": End Seconds is not after Begin Seconds, so the sample period is unknown: no noise "
-                       "figures\n";
-        if (noise.periodSource == PeriodSource::FileTimes)
-            run.err << "kyrin-cli: " << name
-                    << ": no time stamps; the sample period is (End Seconds - Begin Seconds) / samples "
-                       "analysed, and "
-                       "software-paced samples make the figures approximate\n";
-        for (const ChannelNoise& channel : noise.channels) run.out << NoiseTableRow(name, channel);
-
-        if (o.plotDir && !noise.channels.empty()) {
-            const fs::path base = fs::path(*o.plotDir) / file.stem();
-            const std::string shown = file.filename().string();
-            if (!WriteText(base.string() + ".allan.svg", RenderLogLogSvg(AllanPlot(shown, noise)), run.err) ||
-                !WriteText(base.string() + ".psd.svg", RenderLogLogSvg(SpectrumPlot(shown, noise)), run.err))
-                status = ExitFailed;
         }
     }
     run.out.flush();
