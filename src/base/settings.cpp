@@ -111,13 +111,13 @@ bool WriteAll(int fd, std::string_view text) {
 
 // Creates a new file beside `path` that did not exist before, so two writers never share one.
 // -1 with errno set when the directory takes no new file.
-int CreateTemporaryBeside(const std::filesystem::path& path, std::filesystem::path& temporary) {
+int CreateTemporaryBeside(const std::filesystem::path& path, mode_t mode, std::filesystem::path& temporary) {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporary = path;
         temporary += ".tmp" + std::to_string(random() % 1000000);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -130,19 +130,17 @@ int CreateTemporaryBeside(const std::filesystem::path& path, std::filesystem::pa
 enum class Replaced { Done, NoNewFile, Failed };
 Replaced ReplaceAtomically(const std::filesystem::path& target, const struct stat* existing,
                            std::string_view text) {
+    // A new file gets the mode any file created there would get; a replacement that of the old.
     std::filesystem::path temporary;
-    const int fd = CreateTemporaryBeside(target, temporary);
+    const int fd = CreateTemporaryBeside(target, existing ? 0600 : 0666, temporary);
     if (fd < 0) return errno == EACCES || errno == EPERM ? Replaced::NoNewFile : Replaced::Failed;
     bool ok = WriteAll(fd, text);
     if (existing) {
         ok = ok && ::fchmod(fd, existing->st_mode & 07777) == 0;
-        if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())
-            (void)!::fchown(fd, existing->st_uid,
-                            existing->st_gid);  // only root may; the mode is what counts
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok = ok && ::fchmod(fd, 0666 & ~mask) == 0;  // as a file created in its place would be
+        // Only root may give the file back to its owner; for anyone else the mode is what counts.
+        if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()) {
+            (void)!::fchown(fd, existing->st_uid, existing->st_gid);
+        }
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
