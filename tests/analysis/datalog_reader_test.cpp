@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "capture/sample_times.h"
 #include "datalog/datalog_fakes.h"
 #include "datalog/datalog_run.h"
 #include "support/recording_adapter.h"
@@ -187,7 +188,19 @@ TEST(SampleTimes, ReadsTimesOfEitherSeparatorSkippingHeadings) {
     EXPECT_EQ(error, "line 2: no time in \"2,\"");
 }
 
-TEST(SampleTimes, TheSidecarIsFoundBesideItsDataFile) {
+TEST(SampleTimes, ReadsWhatAnEverySampleRunWrites) {
+    std::istringstream written(SampleTimesText(std::vector<double>{10.0, 10.5, 11.25}));
+    std::string error;
+    EXPECT_EQ(ReadSampleTimes(written, error), (std::vector<double>{0, 0.5, 1.25})) << error;
+    test::TemporaryFolder folder;
+    for (const char* data : {"RUN_1.csv", "RUN_1.txt"}) {
+        folder.Write(SampleTimesFileName(data), "1,0\n");
+        EXPECT_EQ(FindSampleTimesFile(folder.Path() / data), folder.Path() / SampleTimesFileName(data))
+            << data;
+    }
+}
+
+TEST(SampleTimes, OnlyTheTimesFileOfTheDataFileCounts) {
     test::TemporaryFolder folder;
     const auto data = folder.Path() / "RUN_1.txt";
     EXPECT_EQ(FindSampleTimesFile(data), std::nullopt);
