@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "analysis/sample_line.h"
+#include "datalog/sample_times.h"
 
 namespace kyrin {
 
@@ -311,8 +312,8 @@ std::optional<std::vector<double>> ReadSampleTimes(std::istream& in, std::string
 }
 
 std::optional<std::filesystem::path> FindSampleTimesFile(const std::filesystem::path& dataFile) {
-    std::filesystem::path candidate = dataFile;
-    candidate.replace_extension(".times.csv");
+    const std::filesystem::path candidate =
+        dataFile.parent_path() / SampleTimesFileName(dataFile.filename().string());
     std::error_code ec;
     if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
     return std::nullopt;

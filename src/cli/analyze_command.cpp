@@ -4,12 +4,12 @@
 #include <fstream>
 #include <new>
 
-#include "analysis/channel_names.h"
 #include "analysis/datalog_reader.h"
 #include "analysis/noise_analysis.h"
 #include "analysis/noise_plots.h"
 #include "analysis/noise_table.h"
 #include "cli/commands.h"
+#include "datalog/channel_names.h"
 
 namespace kyrin::cli {
 

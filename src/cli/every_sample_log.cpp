@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "base/number_format.h"
-#include "capture/sample_times.h"
 #include "datalog/datalog_channels.h"
+#include "datalog/sample_times.h"
 
 namespace kyrin::cli {
 

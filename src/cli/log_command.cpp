@@ -11,6 +11,7 @@
 #include "cli/every_sample_log.h"
 #include "cli/interrupt_stop.h"
 #include "cli/sample_capture.h"
+#include "datalog/channel_names.h"
 #include "datalog/datalog_run.h"
 #include "platform/posix_locale.h"
 #include "program/context.h"
@@ -122,33 +123,9 @@ std::optional<std::string> ApplyDir(const std::string& text, CliOptions& o) {
     return std::nullopt;
 }
 
-std::optional<ChannelSelection> ParseChannels(std::string_view list) {
-    ChannelSelection selection{};
-    if (EqualsIgnoringCase(list, "all")) {
-        for (const DatalogChannel& c : DatalogChannels) selection[static_cast<size_t>(c.row)] = true;
-        return selection;
-    }
-    while (true) {
-        const size_t comma = list.find(',');
-        std::string_view name = list.substr(0, comma);
-        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-        bool found = false;
-        for (const DatalogChannel& c : DatalogChannels) {
-            if (EqualsIgnoringCase(name, c.boxLabel) ||
-                EqualsIgnoringCase(name, DefinedRow(c.row).constantName)) {
-                selection[static_cast<size_t>(c.row)] = true;
-                found = true;
-            }
-        }
-        if (!found) return std::nullopt;
-        if (comma == std::string_view::npos) return selection;
-        list.remove_prefix(comma + 1);
-    }
-}
-
 std::optional<std::string> ApplyChannels(const std::string& text, CliOptions& o) {
-    if (!ParseChannels(text))
+    std::string_view unknown;
+    if (!ChannelsNamed(text, unknown))
         return "--channels needs channel labels (\"X Gyro\") or constant names (XGYRO_OUT), comma-separated, "
                "or all; not \"" +
                text + "\"";
@@ -183,8 +160,9 @@ int RunLog(CommandRun& run) {
     settings.filesPerSession = o.files.value_or(1);
     settings.sampleDelayMs = o.delayMs;
     settings.lsb = o.lsb;
+    std::string_view unknown;
     if (o.channels)
-        settings.channels = *ParseChannels(*o.channels);
+        settings.channels = *ChannelsNamed(*o.channels, unknown);  // checked when parsed
     else
         settings.channels[XGYRO_OUT] = true;
 

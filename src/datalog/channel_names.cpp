@@ -1,4 +1,4 @@
-#include "analysis/channel_names.h"
+#include "datalog/channel_names.h"
 
 #include "base/text_compare.h"
 

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "capture/sample_times.h"
 #include "datalog/datalog_fakes.h"
 #include "datalog/datalog_run.h"
+#include "datalog/sample_times.h"
 #include "support/recording_adapter.h"
 #include "support/recording_messages.h"
 #include "support/virtual_delay.h"

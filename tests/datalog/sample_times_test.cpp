@@ -1,4 +1,4 @@
-#include "capture/sample_times.h"
+#include "datalog/sample_times.h"
 
 #include <gtest/gtest.h>
 
