@@ -19,6 +19,7 @@
 #include "base/number_format.h"
 #include "datalog/datalog_run.h"
 #include "platform/locale.h"
+#include "support/recording_messages.h"
 #include "support/virtual_clock.h"
 #include "support/virtual_delay.h"
 
@@ -28,11 +29,6 @@ using namespace kyrin;
 
 constexpr int64_t Samples = 10'000'000;
 constexpr float SamplePeriodMs = 1.2207f;  // 819.2 samples per second
-
-class SilentMessages final : public MessageBoxService {
-  public:
-    void MessageBox(const std::string&, const std::optional<std::string>&, MessageIcon) override {}
-};
 
 class NoEvents final : public DatalogRunHooks {
   public:
@@ -87,7 +83,7 @@ std::filesystem::path BenchFile() {
     VirtualClock clock;
     VirtualDelay delay(clock);
     CLocale locale;
-    SilentMessages messages;
+    test::SilentMessages messages;
     PosixFileStore files;
     NoEvents hooks;
     NoiseSampler sampler;

@@ -18,18 +18,13 @@
 #include "program/context.h"
 #include "registers/register_table.h"
 #include "sim/simulation.h"
+#include "support/recording_messages.h"
 #include "support/virtual_clock.h"
 #include "support/virtual_delay.h"
 
 namespace {
 
 using namespace kyrin;
-
-class SilentMessages final : public MessageBoxService {
-  public:
-    void MessageBox(const std::string&, const std::optional<std::string>&, MessageIcon) override { ++count; }
-    int count = 0;
-};
 
 constexpr double HighSpeedRoundTrip = 250e-6;
 
@@ -53,7 +48,7 @@ struct Bench {
     }
     VirtualClock clock;
     VirtualDelay delay;
-    SilentMessages messages;
+    test::SilentMessages messages;
     CLocale locale;
     Simulation sim;
     Context ctx;
@@ -62,7 +57,7 @@ struct Bench {
 };
 
 void Report(benchmark::State& state, double lines, double seconds, double distinct, double produced,
-            double duplicates, double missedCounted, const SilentMessages& messages) {
+            double duplicates, double missedCounted, const test::SilentMessages& messages) {
     state.counters["samples_per_s"] = lines / seconds;
     state.counters["captured"] = distinct / produced;
     state.counters["missed"] = produced - distinct;

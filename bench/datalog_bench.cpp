@@ -17,18 +17,13 @@
 #include "platform/deadline_delay.h"
 #include "program/context.h"
 #include "sim/simulation.h"
+#include "support/recording_messages.h"
 #include "support/virtual_clock.h"
 #include "support/virtual_delay.h"
 
 namespace {
 
 using namespace kyrin;
-
-class SilentMessages final : public MessageBoxService {
-  public:
-    void MessageBox(const std::string&, const std::optional<std::string>&, MessageIcon) override { ++count; }
-    int count = 0;
-};
 
 class NoEvents final : public DatalogRunHooks {
   public:
@@ -64,7 +59,7 @@ struct Bench {
     SystemClock realClock;
     VirtualClock clock;
     std::unique_ptr<DelayService> delay;
-    SilentMessages messages;
+    test::SilentMessages messages;
     CLocale locale;
     Simulation sim;
     Context ctx;

@@ -7,6 +7,7 @@
 #include "program/context.h"
 #include "registers/register_table.h"
 #include "sim/simulation.h"
+#include "support/recording_messages.h"
 #include "support/virtual_clock.h"
 #include "support/virtual_delay.h"
 #include "wire/parallel_wire.h"
@@ -14,12 +15,6 @@
 namespace {
 
 using namespace kyrin;
-
-class SilentMessages final : public MessageBoxService {
-  public:
-    void MessageBox(const std::string&, const std::optional<std::string>&, MessageIcon) override { ++count; }
-    int count = 0;
-};
 
 struct Bench {
     Bench() : delay(clock), sim(clock), ctx(Services{clock, delay, messages, sim.port, sim.card, locale}) {
@@ -29,7 +24,7 @@ struct Bench {
     }
     VirtualClock clock;
     VirtualDelay delay;
-    SilentMessages messages;
+    test::SilentMessages messages;
     CLocale locale;
     Simulation sim;
     Context ctx;

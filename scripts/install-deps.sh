@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the simulated run need, if missing.
+# Installs the Debian 12 packages the build, the tests and the simulated run need, if missing;
+# packages named as arguments (what another script needs besides) too.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
+packages=("$@" build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libgl-dev libusb-1.0-0-dev libfftw3-dev xvfb xauth clang-format locales)
 missing=()
 for p in "${packages[@]}"; do

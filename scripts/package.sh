@@ -4,18 +4,7 @@
 # build/package/kyrin-eval_VERSION_ARCH.deb. The test command never runs this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-tools=(dpkg-dev lintian desktop-file-utils)
-missing=()
-for p in "${tools[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
-fi
+scripts/install-deps.sh dpkg-dev lintian desktop-file-utils
 
 dir=build/package
 rm -rf "$dir"

@@ -28,4 +28,11 @@ class RecordingMessages final : public MessageBoxService {
     std::vector<Shown> shown;
 };
 
+/// Counts messages without keeping them, for long runs (benchmarks).
+class SilentMessages final : public MessageBoxService {
+  public:
+    void MessageBox(const std::string&, const std::optional<std::string>&, MessageIcon) override { ++count; }
+    int count = 0;
+};
+
 }  // namespace kyrin::test

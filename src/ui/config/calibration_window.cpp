@@ -17,14 +17,6 @@ QString View(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QLabel* BoldLabel(QWidget* parent, const QString& name, const QString& text) {
-    QLabel* label = MakeLabel(parent, name, text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 // A filled value box whose text stays readable while the window is disabled (during the
 // precision auto null countdown), rather than fading into its fill.
 void Fill(QLabel& label, const QColor& colour, const QColor& disabledText) {
@@ -100,7 +92,7 @@ CalibrationWindow::CalibrationWindow(AppEnvironment& env, QWidget* owner)
         const CalibrationRow& row = CalibrationRows[i];
         if (row.group != group) {
             group = row.group;
-            grid->addWidget(BoldLabel(this, QStringLiteral("heading%1").arg(View(group)), View(group)),
+            grid->addWidget(MakeBoldLabel(this, QStringLiteral("heading%1").arg(View(group)), View(group)),
                             line++, CaptionColumn);
         }
         const QString rowName = View(row.group) + " " + View(row.caption);

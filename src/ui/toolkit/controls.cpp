@@ -153,21 +153,29 @@ QGroupBox* MakeFrame(QWidget* parent, const QString& name, const QString& title)
     return frame;
 }
 
-QLabel* MakeHeading(QWidget* parent, const QString& name, const QString& text) {
+namespace {
+
+QLabel* StyledLabel(QWidget* parent, const QString& name, const QString& text, bool bold, bool underline) {
     QLabel* label = MakeLabel(parent, name, text);
     QFont font = label->font();
-    font.setBold(true);
-    font.setUnderline(true);
+    font.setBold(bold);
+    font.setUnderline(underline);
     label->setFont(font);
     return label;
 }
 
+}  // namespace
+
+QLabel* MakeHeading(QWidget* parent, const QString& name, const QString& text) {
+    return StyledLabel(parent, name, text, true, true);
+}
+
 QLabel* MakeSubheading(QWidget* parent, const QString& name, const QString& text) {
-    QLabel* label = MakeLabel(parent, name, text);
-    QFont font = label->font();
-    font.setUnderline(true);
-    label->setFont(font);
-    return label;
+    return StyledLabel(parent, name, text, false, true);
+}
+
+QLabel* MakeBoldLabel(QWidget* parent, const QString& name, const QString& text) {
+    return StyledLabel(parent, name, text, true, false);
 }
 
 QAction* MakeMenuItem(QMenu& menu, const QString& name, const QString& caption, bool checkable) {

@@ -71,6 +71,9 @@ QLabel* MakeHeading(QWidget* parent, const QString& name, const QString& text);
 /// A subheading within a section: underlined.
 QLabel* MakeSubheading(QWidget* parent, const QString& name, const QString& text);
 
+/// A caption in bold.
+QLabel* MakeBoldLabel(QWidget* parent, const QString& name, const QString& text);
+
 QAction* MakeMenuItem(QMenu& menu, const QString& name, const QString& caption, bool checkable = false);
 
 /// Makes the text `label` shows its value and text content to assistive technology, in `role`,
