@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace kyrin {
@@ -45,8 +46,12 @@ int MakeTemporary(const std::filesystem::path& directory, const std::string& bas
 
 class PosixPendingFile final : public PendingFile {
   public:
-    PosixPendingFile(int fd, std::string temporary, std::filesystem::path finalPath)
-        : fd_(fd), temporary_(std::move(temporary)), final_(std::move(finalPath)) {}
+    PosixPendingFile(int fd, std::string temporary, std::filesystem::path finalPath,
+                     std::optional<mode_t> replacedMode)
+        : fd_(fd),
+          temporary_(std::move(temporary)),
+          final_(std::move(finalPath)),
+          replacedMode_(replacedMode) {}
     ~PosixPendingFile() override {
         if (fd_ >= 0) ::close(fd_);
         if (!committed_) ::unlink(temporary_.c_str());
@@ -55,10 +60,14 @@ class PosixPendingFile final : public PendingFile {
     bool Write(std::string_view bytes, std::string& reason) override { return WriteAll(fd_, bytes, reason); }
 
     bool Commit(std::string& reason) override {
-        // A file that is replaced keeps being readable; the new one gets the usual permissions.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
+        // A replaced file keeps its mode; a new one gets the usual permissions.
+        if (replacedMode_) {
+            ::fchmod(fd_, *replacedMode_);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd_, 0666 & ~mask);
+        }
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) {
@@ -77,6 +86,7 @@ class PosixPendingFile final : public PendingFile {
     int fd_;
     std::string temporary_;
     std::filesystem::path final_;
+    std::optional<mode_t> replacedMode_;
     bool committed_ = false;
 };
 
@@ -117,15 +127,33 @@ bool PosixFileStore::CanWriteIn(const std::filesystem::path& directory) {
 
 std::unique_ptr<PendingFile> PosixFileStore::Create(const std::filesystem::path& finalPath,
                                                     std::string& reason) {
+    // A link is followed: its target is the file replaced, and the link stays.
+    std::filesystem::path target = finalPath;
+    std::error_code error;
+    if (std::filesystem::is_symlink(finalPath, error)) {
+        target = std::filesystem::weakly_canonical(finalPath, error);
+        if (error) {
+            reason = error.message();
+            return nullptr;
+        }
+    }
     struct stat existing {};
-    if (::stat(finalPath.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
         reason = SystemReason(EISDIR);
         return nullptr;
     }
+    // A file marked read-only is kept, as opening it for writing would be refused.
+    if (exists && ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+        reason = SystemReason(EACCES);
+        return nullptr;
+    }
     std::string temporary;
-    const int fd = MakeTemporary(finalPath.parent_path(), finalPath.filename().string(), temporary, reason);
+    const int fd = MakeTemporary(target.parent_path(), target.filename().string(), temporary, reason);
     if (fd < 0) return nullptr;
-    return std::make_unique<PosixPendingFile>(fd, std::move(temporary), finalPath);
+    return std::make_unique<PosixPendingFile>(
+        fd, std::move(temporary), target,
+        exists ? std::optional<mode_t>(existing.st_mode & 07777) : std::nullopt);
 }
 
 std::unique_ptr<ScratchFile> PosixFileStore::CreateScratch(const std::filesystem::path& directory,

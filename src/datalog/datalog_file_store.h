@@ -33,7 +33,8 @@ class DatalogFileStore {
     virtual ~DatalogFileStore() = default;
     virtual bool CanWriteIn(const std::filesystem::path& directory) = 0;
     /// Starts the file that will become `finalPath`; nothing when it cannot be created (the folder
-    /// cannot be written, or the final name is taken by something other than a file).
+    /// cannot be written, the final name is taken by something other than a file, or by a file
+    /// that is read-only). A replaced file keeps its mode; a link there has its target replaced.
     virtual std::unique_ptr<PendingFile> Create(const std::filesystem::path& finalPath,
                                                 std::string& reason) = 0;
     /// A scratch file in `directory`; nothing when it cannot be made.

@@ -199,6 +199,39 @@ TEST_F(DatalogRunTest, ReplacesAnExistingFile) {
     EXPECT_EQ(text.find('x'), std::string::npos);
 }
 
+TEST_F(DatalogRunTest, ReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsTarget) {
+    namespace fs = std::filesystem;
+    folder.Write("DATALOG_1.csv", "old");
+    fs::permissions(folder.Path() / "DATALOG_1.csv", fs::perms(0640));
+    fs::create_directory(folder.Path() / "elsewhere");
+    folder.Write("elsewhere/kept.csv", "old");
+    fs::create_symlink("elsewhere/kept.csv", folder.Path() / "DATALOG_2.csv");
+    settings.samplesPerFile = 1;
+    settings.filesPerSession = 2;
+    EXPECT_EQ(Run().end, DatalogEnd::Completed);
+    EXPECT_TRUE(folder.Read("DATALOG_1.csv").starts_with("File Name,DATALOG_1.csv\r\n"));
+    EXPECT_EQ(fs::status(folder.Path() / "DATALOG_1.csv").permissions(), fs::perms(0640));
+    ASSERT_TRUE(fs::is_symlink(folder.Path() / "DATALOG_2.csv"));
+    EXPECT_TRUE(folder.Read("elsewhere/kept.csv").starts_with("File Name,DATALOG_2.csv\r\n"));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv", "elsewhere"}));
+    EXPECT_EQ(fs::directory_iterator(folder.Path() / "elsewhere")->path().filename(), "kept.csv");
+}
+
+TEST_F(DatalogRunTest, ReadOnlyFileIsKeptAndReportedAsNotCreatable) {
+    folder.Write("DATALOG_2.csv", "keep");
+    std::filesystem::permissions(folder.Path() / "DATALOG_2.csv", std::filesystem::perms(0444));
+    settings.samplesPerFile = 2;
+    settings.filesPerSession = 3;
+    const DatalogOutcome outcome = Run();
+    EXPECT_EQ(outcome.end, DatalogEnd::CannotCreate);
+    EXPECT_EQ(outcome.filesWritten, 1);
+    EXPECT_EQ(folder.Read("DATALOG_2.csv"), "keep");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("FILE ACCESS ERROR\r\n\r\nFile name = DATALOG_2.csv\r\n"),
+              std::string::npos);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
+}
+
 TEST_F(DatalogRunTest, SecondFileThatCannotBeCreatedEndsTheRunAfterTheFirst) {
     std::filesystem::create_directory(folder.Path() / "DATALOG_2.csv");  // the name is taken
     settings.samplesPerFile = 3;
