@@ -6,11 +6,22 @@
 
 namespace kyrin {
 
+namespace {
+
+// `category` from the environment, or from C when the locale named there is not installed, on
+// top of `base` (consumed).
+locale_t WithCategory(int categoryMask, locale_t base) {
+    if (const locale_t chosen = newlocale(categoryMask, "", base); chosen != static_cast<locale_t>(nullptr))
+        return chosen;
+    return newlocale(categoryMask, "C", base);
+}
+
+}  // namespace
+
 PosixLocale::PosixLocale() {
-    // Only the two categories the program formats with; the empty name means "from the environment".
-    locale_ = newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale_ == static_cast<locale_t>(nullptr))
-        locale_ = newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+    // Only the two categories the program formats with, each on its own: a time locale that is
+    // not installed leaves the number locale as the user set it, and the other way round.
+    locale_ = WithCategory(LC_TIME_MASK, WithCategory(LC_NUMERIC_MASK, static_cast<locale_t>(nullptr)));
 }
 
 PosixLocale::~PosixLocale() {
