@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
 
 namespace kyrin::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::vector<std::string> Split(const std::string& text, char at) {
     std::vector<std::string> parts;
@@ -29,32 +24,10 @@ std::vector<std::string> Split(const std::string& text, char at) {
     return parts;
 }
 
-class AnalyzeCommand : public ::testing::Test {
+class AnalyzeCommand : public InEmptyDirectory {
   protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kyrin_cli_analyze_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-
-    static Outcome Run(const std::vector<std::string>& args) {
-        std::ostringstream out, err;
-        Outcome o;
-        o.status = RunCli(args, out, err, false, {});
-        o.out = out.str();
-        o.err = err.str();
-        return o;
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(f), {}};
-    }
+    AnalyzeCommand() : InEmptyDirectory("kyrin_cli_analyze") {}
+    static Outcome Run(const std::vector<std::string>& args) { return RunInProcess(args); }
     // A file of the datalog layout: X Gyro alternating between two values, 100 samples in 1 s.
     static void WriteSmallFile(const std::string& name) {
         std::ofstream f(name, std::ios::binary);
@@ -62,9 +35,6 @@ class AnalyzeCommand : public ::testing::Test {
           << "End Seconds,101\r\n \r\nSample #,XgND,X Gryo,\r\n";
         for (int i = 1; i <= 100; ++i) f << i << ",1," << (i % 2 ? "0.5" : "-0.5") << ",\r\n";
     }
-
-    fs::path previous_;
-    fs::path dir_;
 };
 
 TEST_F(AnalyzeCommand, AnalysesWhatLogWroteWithATableAndTwoPlots) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "sim/simulation.h"
 
 namespace kyrin::cli {
@@ -15,39 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs in an empty directory, so no CommPort.cfg of the build tree is read.
-class CliRun : public ::testing::Test {
+class CliRun : public InEmptyDirectory {
   protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kyrin_cli_run_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-
+    CliRun() : InEmptyDirectory("kyrin_cli_run") {}
     static Outcome Run(const std::vector<std::string>& args,
                        const std::function<void(Simulation&)>& prepare) {
-        std::ostringstream out, err;
-        Outcome o;
-        o.status = RunCli(args, out, err, false, prepare);
-        o.out = out.str();
-        o.err = err.str();
-        return o;
+        return RunInProcess(args, prepare);
     }
-
-  private:
-    fs::path previous_;
-    fs::path dir_;
 };
 
 TEST_F(CliRun, PrintsNothingTheLinkFailedToDeliver) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
 #include "sim/simulation.h"
 
@@ -36,20 +37,16 @@ std::vector<std::string> SampleLines(const std::vector<std::string>& lines) {
     return {};
 }
 
-class EverySampleLog : public ::testing::Test {
+class EverySampleLog : public InEmptyDirectory {
   protected:
+    EverySampleLog() : InEmptyDirectory("kyrin_every_sample_log") {}
     void SetUp() override {
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kyrin_every_sample_log_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        InEmptyDirectory::SetUp();
         setenv("KYRIN_SIM_ROUND_TRIP_US", "250", 1);
     }
     void TearDown() override {
         unsetenv("KYRIN_SIM_ROUND_TRIP_US");
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        InEmptyDirectory::TearDown();
     }
     int Run(const std::vector<std::string>& args, const std::function<void(Simulation&)>& prepare = {}) {
         std::ostringstream out;
@@ -57,10 +54,6 @@ class EverySampleLog : public ::testing::Test {
         return RunCli(args, out, err, false, prepare);
     }
     std::ostringstream err;
-
-  private:
-    fs::path previous_;
-    fs::path dir_;
 };
 
 TEST_F(EverySampleLog, KeepsTheFileLayoutAndPutsTheTimesBesideEachFile) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
 #include "sim/simulation.h"
 
@@ -28,19 +29,16 @@ const std::regex Summary(
     R"(kyrin-cli: samples kept (\d+), missed (\d+), duplicates (\d+); mean rate \d+\.\d\d samples/s, spread \d+\.\d\d samples/s\n)");
 
 // Runs in an empty directory with the simulated card's round trip at 250 us.
-class EverySampleStream : public ::testing::Test {
+class EverySampleStream : public InEmptyDirectory {
   protected:
+    EverySampleStream() : InEmptyDirectory("kyrin_every_sample") {}
     void SetUp() override {
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kyrin_every_sample_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        InEmptyDirectory::SetUp();
         setenv("KYRIN_SIM_ROUND_TRIP_US", "250", 1);
     }
     void TearDown() override {
         unsetenv("KYRIN_SIM_ROUND_TRIP_US");
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        InEmptyDirectory::TearDown();
     }
     int Run(const std::vector<std::string>& args, std::ostream& out,
             const std::function<void(Simulation&)>& prepare = {}) {
@@ -48,10 +46,6 @@ class EverySampleStream : public ::testing::Test {
         return RunCli(args, out, err, false, prepare);
     }
     std::ostringstream err;
-
-  private:
-    fs::path previous_;
-    fs::path dir_;
 };
 
 TEST_F(EverySampleStream, PrintsEachSampleWithItsTimeAndASummary) {

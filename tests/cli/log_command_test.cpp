@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string>
 
+#include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
 #include "sim/simulation.h"
 
@@ -21,12 +22,6 @@ namespace kyrin::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 // Raises Ctrl-C when the given line is written to it: with --trace every SPI frame is a line, so
 // the interrupt arrives in the middle of a run, as from the keyboard.
@@ -46,35 +41,13 @@ class InterruptingBuffer final : public std::streambuf {
     int lines_ = 0;
 };
 
-class LogCommand : public ::testing::Test {
+class LogCommand : public InEmptyDirectory {
   protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kyrin_cli_log_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-
+    LogCommand() : InEmptyDirectory("kyrin_cli_log") {}
     static Outcome Run(const std::vector<std::string>& args,
                        const std::function<void(Simulation&)>& prepare = {},
                        std::streambuf* errBuffer = nullptr) {
-        std::ostringstream out, errText;
-        std::ostream err(errBuffer ? errBuffer : errText.rdbuf());
-        Outcome o;
-        o.status = RunCli(args, out, err, false, prepare);
-        o.out = out.str();
-        o.err = errBuffer ? "" : errText.str();
-        return o;
-    }
-
-    static std::string Read(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(f), {}};
+        return RunInProcess(args, prepare, errBuffer);
     }
     static size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -87,9 +60,6 @@ class LogCommand : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path previous_;
-    fs::path dir_;
 };
 
 TEST_F(LogCommand, WritesTheDatalogFilesOfTheWindow) {
