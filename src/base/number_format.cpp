@@ -99,6 +99,22 @@ std::string NonFiniteText(double value) {
     return value > 0 ? "Inf" : "-Inf";
 }
 
+// `value` rounded to `digits` significant digits, no trailing zeros, the exponent form ("1E-05")
+// only where fixed notation cannot hold it; "0" for either zero, "NaN", "Inf", "-Inf" otherwise.
+std::string SignificantDigitsText(double value, int digits, char decimalSeparator) {
+    if (!std::isfinite(value)) return NonFiniteText(value);
+    if (value == 0.0) return "0";  // never "-0"
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    std::string text(buffer, result.ptr);
+    for (char& c : text) {
+        if (c == 'e') c = 'E';
+        if (c == '.') c = decimalSeparator;
+    }
+    return text;
+}
+
 }  // namespace
 
 double RoundHalfEven(double value) {
@@ -127,16 +143,8 @@ bool IsNumber(std::string_view text, char decimalSeparator) {
 }
 
 std::string GeneralDecimalText(float value, char decimalSeparator) {
-    if (!std::isfinite(value)) return NonFiniteText(value);
-    if (value == 0.0f) return "0";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-    std::string text(buffer, result.ptr);
-    for (char& c : text) {
-        if (c == 'e') c = 'E';
-        if (c == '.') c = decimalSeparator;
-    }
-    return text;
+    // A float widens to double exactly, so rounding the double to 7 digits rounds the float.
+    return SignificantDigitsText(value, 7, decimalSeparator);
 }
 
 std::string FormatNumber(double value, std::string_view pattern, char decimalSeparator) {
@@ -185,16 +193,7 @@ std::optional<double> EntryNumber(std::string_view text, char decimalSeparator) 
 }
 
 std::string PlainNumberText(double value, char decimalSeparator) {
-    if (!std::isfinite(value)) return FormatNumber(value, "0", decimalSeparator);  // "NaN", "Inf", "-Inf"
-    if (value == 0.0) return "0";                                                  // never "-0"
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    std::string text(buffer, result.ptr);
-    for (char& c : text) {
-        if (c == 'e') c = 'E';
-        if (c == '.') c = decimalSeparator;
-    }
-    return text;
+    return SignificantDigitsText(value, 15, decimalSeparator);
 }
 
 }  // namespace kyrin
