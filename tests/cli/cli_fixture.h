@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,6 +63,21 @@ class InEmptyDirectory : public ::testing::Test {
 
     std::filesystem::path previous_;
     std::filesystem::path dir_;
+};
+
+/// An empty directory of its own with the simulated card's round trip at 250 us, as a
+/// high-speed card has it.
+class InEmptyDirectoryWithCardRoundTrip : public InEmptyDirectory {
+  protected:
+    using InEmptyDirectory::InEmptyDirectory;
+    void SetUp() override {
+        InEmptyDirectory::SetUp();
+        setenv("KYRIN_SIM_ROUND_TRIP_US", "250", 1);
+    }
+    void TearDown() override {
+        unsetenv("KYRIN_SIM_ROUND_TRIP_US");
+        InEmptyDirectory::TearDown();
+    }
 };
 
 }  // namespace kyrin::cli

@@ -37,17 +37,9 @@ std::vector<std::string> SampleLines(const std::vector<std::string>& lines) {
     return {};
 }
 
-class EverySampleLog : public InEmptyDirectory {
+class EverySampleLog : public InEmptyDirectoryWithCardRoundTrip {
   protected:
-    EverySampleLog() : InEmptyDirectory("kyrin_every_sample_log") {}
-    void SetUp() override {
-        InEmptyDirectory::SetUp();
-        setenv("KYRIN_SIM_ROUND_TRIP_US", "250", 1);
-    }
-    void TearDown() override {
-        unsetenv("KYRIN_SIM_ROUND_TRIP_US");
-        InEmptyDirectory::TearDown();
-    }
+    EverySampleLog() : InEmptyDirectoryWithCardRoundTrip("kyrin_every_sample_log") {}
     int Run(const std::vector<std::string>& args, const std::function<void(Simulation&)>& prepare = {}) {
         std::ostringstream out;
         err.str("");

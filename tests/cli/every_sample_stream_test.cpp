@@ -29,17 +29,9 @@ const std::regex Summary(
     R"(kyrin-cli: samples kept (\d+), missed (\d+), duplicates (\d+); mean rate \d+\.\d\d samples/s, spread \d+\.\d\d samples/s\n)");
 
 // Runs in an empty directory with the simulated card's round trip at 250 us.
-class EverySampleStream : public InEmptyDirectory {
+class EverySampleStream : public InEmptyDirectoryWithCardRoundTrip {
   protected:
-    EverySampleStream() : InEmptyDirectory("kyrin_every_sample") {}
-    void SetUp() override {
-        InEmptyDirectory::SetUp();
-        setenv("KYRIN_SIM_ROUND_TRIP_US", "250", 1);
-    }
-    void TearDown() override {
-        unsetenv("KYRIN_SIM_ROUND_TRIP_US");
-        InEmptyDirectory::TearDown();
-    }
+    EverySampleStream() : InEmptyDirectoryWithCardRoundTrip("kyrin_every_sample") {}
     int Run(const std::vector<std::string>& args, std::ostream& out,
             const std::function<void(Simulation&)>& prepare = {}) {
         err.str("");
