@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "capture/every_sample_capture.h"
-#include "config/operational_control.h"
+#include "configuration/operational_control.h"
 #include "program/context.h"
 #include "registers/register_table.h"
 #include "sim/simulation.h"

@@ -18,13 +18,13 @@
 #include "platform/deadline_delay.h"
 #include "platform/port_access.h"
 #include "platform/process_runner.h"
-#include "platform/registry.h"
 #include "platform/system_info.h"
 #include "sim/simulation.h"
 #include "support/ui/qt_find.h"
-#include "ui/app/main_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/toolkit/app_environment.h"
 #include "ui/toolkit/qt_toolkit.h"
+#include "windows_emulation/registry.h"
 #include "wire/usb_card_ids.h"
 
 namespace kyrin {

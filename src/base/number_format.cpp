@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -194,6 +195,12 @@ std::optional<double> EntryNumber(std::string_view text, char decimalSeparator) 
 
 std::string PlainNumberText(double value, char decimalSeparator) {
     return SignificantDigitsText(value, 15, decimalSeparator);
+}
+
+std::string HexDigits(uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%X", unsigned{value});
+    return text;
 }
 
 }  // namespace kyrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,5 +51,9 @@ std::string GeneralDecimalText(float value, char decimalSeparator);
 /// No grouping; "-" only when the shown number is not zero; `decimalSeparator` replaces the
 /// point. NaN and infinities are written "NaN", "Inf", "-Inf".
 std::string FormatNumber(double value, std::string_view pattern, char decimalSeparator);
+
+/// Upper-case hexadecimal digits of a 16-bit word, no leading zeros, no prefix ("3E00", "0").
+/// A negative 16-bit value shows as its four digits.
+std::string HexDigits(uint16_t value);
 
 }  // namespace kyrin

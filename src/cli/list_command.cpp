@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 #include "cli/register_output.h"
-#include "config/register_listing.h"
+#include "configuration/register_listing.h"
 #include "program/context.h"
 #include "registers/gyro_scale.h"
 

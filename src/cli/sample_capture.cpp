@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "config/operational_control.h"
+#include "configuration/operational_control.h"
 #include "program/context.h"
 #include "registers/gyro_scale.h"
 

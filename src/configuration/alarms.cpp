@@ -1,4 +1,4 @@
-#include "config/alarms.h"
+#include "configuration/alarms.h"
 
 #include <algorithm>
 #include <charconv>

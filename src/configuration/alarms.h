@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/register_update.h"
+#include "configuration/register_update.h"
 #include "registers/register_access.h"
 #include "registers/register_table.h"
 

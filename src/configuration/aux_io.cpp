@@ -1,4 +1,4 @@
-#include "config/aux_io.h"
+#include "configuration/aux_io.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/operational_control.h"
+#include "configuration/operational_control.h"
 
 namespace kyrin {
 

@@ -1,4 +1,4 @@
-#include "config/operational_control.h"
+#include "configuration/operational_control.h"
 
 #include <algorithm>
 #include <cmath>

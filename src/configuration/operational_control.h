@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/register_update.h"
+#include "configuration/register_update.h"
 
 namespace kyrin {
 

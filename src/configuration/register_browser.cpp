@@ -1,4 +1,4 @@
-#include "config/register_browser.h"
+#include "configuration/register_browser.h"
 
 #include "base/conversions.h"
 #include "base/number_format.h"

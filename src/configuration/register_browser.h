@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/register_update.h"
+#include "configuration/register_update.h"
 #include "registers/register_table.h"
 
 namespace kyrin {

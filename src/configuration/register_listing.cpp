@@ -1,4 +1,4 @@
-#include "config/register_listing.h"
+#include "configuration/register_listing.h"
 
 #include "base/conversions.h"
 #include "base/number_format.h"

@@ -1,4 +1,4 @@
-#include "config/register_update.h"
+#include "configuration/register_update.h"
 
 namespace kyrin {
 

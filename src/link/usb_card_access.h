@@ -5,9 +5,9 @@
 #include <string>
 
 #include "link/usb_card_state.h"
-#include "platform/ezusb_driver.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
+#include "windows_emulation/ezusb_driver.h"
 #include "wire/usb_card_ids.h"
 
 namespace kyrin {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/ezusb_driver.h"
 #include "platform/message_box.h"
 #include "platform/port_io.h"
 #include "sim/simulation.h"
+#include "windows_emulation/ezusb_driver.h"
 #include "wire/usb_card_ids.h"
 
 namespace kyrin {

@@ -1,10 +1,10 @@
-#include "app/connection_status.h"
+#include "readout/connection_status.h"
 
 #include <cmath>
 
 #include "base/conversions.h"
+#include "base/number_format.h"
 #include "base/settings.h"
-#include "link/usb_debug_entries.h"
 
 namespace kyrin {
 

@@ -1,10 +1,10 @@
-#include "app/power_down.h"
+#include "readout/power_down.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/readout.h"
 #include "base/number_format.h"
+#include "readout/readout.h"
 
 namespace kyrin {
 

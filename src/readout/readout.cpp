@@ -1,4 +1,4 @@
-#include "app/readout.h"
+#include "readout/readout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/status_register.h"
+#include "readout/status_register.h"
 
 namespace kyrin {
 

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "sim/simulation.h"
-#include "ui/app/main_window.h"
-#include "ui/app/splash_window.h"
 #include "ui/entry.h"
 #include "ui/link/port_dialog.h"
 #include "ui/link/usb_debug_window.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/splash_window.h"
 #include "ui/tool_windows.h"
 #include "ui/widgets/chart_panel_widget.h"
 

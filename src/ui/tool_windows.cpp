@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "ui/config/alarms_window.h"
-#include "ui/config/calibration_window.h"
-#include "ui/config/operational_control_window.h"
-#include "ui/config/register_window.h"
+#include "ui/configuration/alarms_window.h"
+#include "ui/configuration/calibration_window.h"
+#include "ui/configuration/operational_control_window.h"
+#include "ui/configuration/register_window.h"
 #include "ui/datalog/datalog_window.h"
 
 namespace kyrin {

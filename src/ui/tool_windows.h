@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "ui/app/main_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/toolkit/app_environment.h"
 
 namespace kyrin {

@@ -1,7 +1,6 @@
-#include "link/usb_debug_entries.h"
+#include "usb_debug/usb_debug_entries.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "base/number_format.h"
 
@@ -14,12 +13,6 @@ uint8_t Limited(double value, double low, double high) {
 }
 
 }  // namespace
-
-std::string HexDigits(uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%X", unsigned{value});
-    return text;
-}
 
 uint8_t LimitedWordCount(std::string_view entry, uint8_t previous) {
     return Limited(entry.empty() ? previous : LeadingNumber(entry), 1, 16);

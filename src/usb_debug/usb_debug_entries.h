@@ -6,10 +6,6 @@
 
 namespace kyrin {
 
-/// Upper-case hexadecimal digits of a 16-bit word, no leading zeros, no prefix ("3E00", "0").
-/// A negative 16-bit value shows as its four digits.
-std::string HexDigits(uint16_t value);
-
 /// The word count of a manual transfer: the entry read as a number and rounded (half to even),
 /// `previous` when the entry is empty, then limited to 1..16 whatever its size.
 uint8_t LimitedWordCount(std::string_view entry, uint8_t previous);

@@ -1,4 +1,4 @@
-#include "platform/libusb_ezusb_driver.h"
+#include "windows_emulation/libusb_ezusb_driver.h"
 
 #include <libusb.h>
 

@@ -1,4 +1,4 @@
-#include "link/port_driver_setup.h"
+#include "windows_emulation/port_driver_setup.h"
 
 #include <fstream>
 
@@ -74,12 +74,12 @@ void InstallGiveIO(const PortDriverServices& env) {
 }
 
 void RunPortDriverSetup(const PortDriverServices& env, const std::string& osName, bool& giveIoDone,
-                        ParallelSpiLink& parallel) {
+                        const std::function<void()>& idleLines) {
     if ((osName != "WinXP" && osName != "WinNT") || giveIoDone) return;
     InstallGiveIO(env);
     env.portAccess.RequestPortAccess();
     giveIoDone = true;
-    parallel.Idle();
+    idleLines();
 }
 
 }  // namespace kyrin

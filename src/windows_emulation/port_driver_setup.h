@@ -2,17 +2,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "link/parallel_spi_link.h"
 #include "platform/message_box.h"
 #include "platform/port_access.h"
 #include "platform/process_runner.h"
-#include "platform/registry.h"
 #include "platform/system_info.h"
+#include "windows_emulation/registry.h"
 
 namespace kyrin {
 
@@ -54,8 +54,9 @@ std::optional<std::string> GiveIoBatchText(const std::filesystem::path& dir);
 void InstallGiveIO(const PortDriverServices& env);
 
 /// On the guarded family ("WinXP", "WinNT") and at most once per run: installs the driver,
-/// requests port access, sets GiveIoDone and puts the parallel lines at rest. Elsewhere nothing.
+/// requests port access, sets GiveIoDone and puts the parallel lines at rest (`idleLines`).
+/// Elsewhere nothing.
 void RunPortDriverSetup(const PortDriverServices& env, const std::string& osName, bool& giveIoDone,
-                        ParallelSpiLink& parallel);
+                        const std::function<void()>& idleLines);
 
 }  // namespace kyrin

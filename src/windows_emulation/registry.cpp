@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "windows_emulation/registry.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "config/operational_control.h"
+#include "configuration/operational_control.h"
 #include "support/simulated_context.h"
 
 namespace kyrin {

@@ -1,4 +1,4 @@
-#include "config/calibration.h"
+#include "configuration/calibration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "config/operational_control.h"
+#include "configuration/operational_control.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "config/aux_io.h"
+#include "configuration/aux_io.h"
 #include "support/recording_registers.h"
 
 namespace kyrin {

@@ -1,4 +1,4 @@
-#include "config/register_browser.h"
+#include "configuration/register_browser.h"
 
 #include <gtest/gtest.h>
 

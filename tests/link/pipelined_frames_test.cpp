@@ -1,10 +1,9 @@
 // Pipelined register reads, frame by frame on both adapters.
-#include "registers/pipelined_reads.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "registers/pipelined_reads.h"
 #include "support/recording_port_io.h"
 #include "support/scripted_ezusb_driver.h"
 #include "support/test_context.h"

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "platform/process_runner.h"
-#include "platform/registry.h"
 #include "platform/system_info.h"
+#include "windows_emulation/registry.h"
 
 namespace kyrin {
 namespace {

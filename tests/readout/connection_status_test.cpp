@@ -1,4 +1,4 @@
-#include "app/connection_status.h"
+#include "readout/connection_status.h"
 
 #include <gtest/gtest.h>
 

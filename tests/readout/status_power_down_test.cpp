@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/power_down.h"
-#include "app/status_register.h"
+#include "readout/power_down.h"
+#include "readout/status_register.h"
 #include "support/virtual_clock.h"
 
 namespace kyrin {

@@ -1,4 +1,4 @@
-#include "app/strip_chart.h"
+#include "readout/strip_chart.h"
 
 #include <gtest/gtest.h>
 

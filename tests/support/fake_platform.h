@@ -8,8 +8,8 @@
 
 #include "platform/port_access.h"
 #include "platform/process_runner.h"
-#include "platform/registry.h"
 #include "platform/system_info.h"
+#include "windows_emulation/registry.h"
 
 namespace kyrin::test {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "config/register_update.h"
+#include "configuration/register_update.h"
 #include "platform/calibrated_delay.h"
 #include "platform/delay_service.h"
 #include "registers/register_access.h"

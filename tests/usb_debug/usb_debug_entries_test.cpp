@@ -1,6 +1,8 @@
-#include "link/usb_debug_entries.h"
+#include "usb_debug/usb_debug_entries.h"
 
 #include <gtest/gtest.h>
+
+#include "base/number_format.h"
 
 namespace kyrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/os_family.h"
+#include "windows_emulation/os_family.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link/port_driver_setup.h"
+#include "windows_emulation/port_driver_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,9 @@ class DriverSetup : public ::testing::Test {
     test::ScriptedProcessRunner process;
     test::CountingPortAccess access;
     PortDriverServices env{toolkit, system, registry, process, access};
-    void Run() { RunPortDriverSetup(env, t.ctx.OsName, t.ctx.GiveIoDone, t.ctx.Parallel); }
+    void Run() {
+        RunPortDriverSetup(env, t.ctx.OsName, t.ctx.GiveIoDone, [this] { t.ctx.Parallel.Idle(); });
+    }
     std::filesystem::path dir;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/config/alarms_window.h"
+#include "ui/configuration/alarms_window.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -11,7 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "config/operational_control.h"
+#include "configuration/operational_control.h"
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 

@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <array>
 
-#include "config/alarms.h"
-#include "config/register_update.h"
+#include "configuration/alarms.h"
+#include "configuration/register_update.h"
 #include "ui/toolkit/app_environment.h"
 
 class QComboBox;

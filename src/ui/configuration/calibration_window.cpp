@@ -1,4 +1,4 @@
-#include "ui/config/calibration_window.h"
+#include "ui/configuration/calibration_window.h"
 
 #include <QAccessible>
 #include <QCloseEvent>

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 
-#include "config/calibration.h"
-#include "config/register_update.h"
+#include "configuration/calibration.h"
+#include "configuration/register_update.h"
 #include "ui/toolkit/app_environment.h"
 
 class QLabel;

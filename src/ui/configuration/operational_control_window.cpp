@@ -1,7 +1,7 @@
 // frmOperationalControl: the frame, the load sequence and the two upper sections (sample rate;
 // range and filtering). The auxiliary I/O and DAC sections live in
 // operational_control_window_aux_io.cpp.
-#include "ui/config/operational_control_window.h"
+#include "ui/configuration/operational_control_window.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/conversions.h"
-#include "config/operational_control.h"
+#include "configuration/operational_control.h"
 #include "registers/register_table.h"
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "config/register_update.h"
+#include "configuration/register_update.h"
 #include "ui/toolkit/app_environment.h"
 
 class QGridLayout;

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "base/conversions.h"
-#include "config/aux_io.h"
+#include "configuration/aux_io.h"
 #include "registers/register_table.h"
-#include "ui/config/operational_control_window.h"
+#include "ui/configuration/operational_control_window.h"
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 

@@ -1,4 +1,4 @@
-#include "ui/config/register_window.h"
+#include "ui/configuration/register_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "config/register_listing.h"
+#include "configuration/register_listing.h"
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "config/register_browser.h"
+#include "configuration/register_browser.h"
 #include "ui/toolkit/app_environment.h"
 
 class QComboBox;

@@ -8,10 +8,10 @@
 #include <QShowEvent>
 
 #include "base/conversions.h"
-#include "link/port_driver_setup.h"
-#include "link/usb_debug_entries.h"
+#include "base/number_format.h"
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
+#include "windows_emulation/port_driver_setup.h"
 
 namespace kyrin {
 
@@ -64,7 +64,8 @@ void PortDialog::cmdOK_Click() {
     // Choosing the port again tries it again: a port that could not be used before (no
     // module, no permission) is looked for afresh at the next access and reported anew.
     env_.ctx.services.port.Reset();
-    RunPortDriverSetup(env_.PortDriver(), env_.ctx.OsName, env_.ctx.GiveIoDone, env_.ctx.Parallel);
+    RunPortDriverSetup(env_.PortDriver(), env_.ctx.OsName, env_.ctx.GiveIoDone,
+                       [this] { env_.ctx.Parallel.Idle(); });
     hide();
 }
 

@@ -1,7 +1,7 @@
 // frmForm1: construction and layout. The handlers live in main_load_window.cpp (load, device,
 // interface, menus, unload) and main_readout_window.cpp (readout, charts, status, self-test,
 // power-down).
-#include "ui/app/main_window.h"
+#include "ui/main_window/main_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,9 +23,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/readout.h"
-#include "app/status_register.h"
-#include "app/strip_chart.h"
+#include "readout/readout.h"
+#include "readout/status_register.h"
+#include "readout/strip_chart.h"
 #include "ui/link/port_dialog.h"
 #include "ui/link/usb_select_window.h"
 #include "ui/toolkit/controls.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <span>
 
-#include "app/connection_status.h"
 #include "base/settings.h"
+#include "readout/connection_status.h"
 #include "ui/toolkit/app_environment.h"
 
 class QAction;

@@ -10,15 +10,15 @@
 #include <QThread>
 #include <string>
 
-#include "app/readout.h"
-#include "app/strip_chart.h"
-#include "base/os_family.h"
-#include "link/port_driver_setup.h"
+#include "readout/readout.h"
+#include "readout/strip_chart.h"
 #include "registers/gyro_scale.h"
-#include "ui/app/main_window.h"
 #include "ui/link/port_dialog.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/widgets/chart_panel_widget.h"
+#include "windows_emulation/os_family.h"
+#include "windows_emulation/port_driver_setup.h"
 
 namespace kyrin {
 
@@ -125,7 +125,7 @@ void MainWindow::PrepareInterface() {
     // A saved parallel port without an address would address I/O port 0: treated as no interface.
     if (settings.Interface == InterfaceParallel && settings.PortAddress != 0) {
         RunPortDriverSetup(env_.PortDriver(), env_.ctx.OsName, env_.ctx.GiveIoDone,
-                           env_.ctx.Parallel);  // does its work only on the guarded family
+                           [this] { env_.ctx.Parallel.Idle(); });  // does its work only on the guarded family
         mnuPort->setChecked(true);
     } else if (settings.Interface == InterfaceUsb) {
         if (ctx.OsName == "Win95") {

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/power_down.h"
-#include "app/readout.h"
-#include "app/status_register.h"
 #include "base/conversions.h"
-#include "ui/app/main_window.h"
+#include "readout/power_down.h"
+#include "readout/readout.h"
+#include "readout/status_register.h"
+#include "ui/main_window/main_window.h"
 #include "ui/widgets/chart_panel_widget.h"
 
 namespace kyrin {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "link/port_driver_setup.h"
 #include "platform/port_access.h"
 #include "platform/process_runner.h"
-#include "platform/registry.h"
 #include "platform/system_info.h"
 #include "program/context.h"
 #include "ui/toolkit/toolkit.h"
+#include "windows_emulation/port_driver_setup.h"
+#include "windows_emulation/registry.h"
 
 namespace kyrin {
 

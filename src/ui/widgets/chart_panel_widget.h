@@ -5,7 +5,7 @@
 #include <array>
 #include <span>
 
-#include "app/strip_chart.h"
+#include "readout/strip_chart.h"
 #include "ui/widgets/strip_chart_widget.h"
 
 class QLabel;

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/strip_chart.h"
+#include "readout/strip_chart.h"
 
 namespace kyrin {
 

@@ -1,6 +1,6 @@
 // The alarm window on the simulated sensor, on virtual time: what it reads when it opens, the
 // frames of its updates, and an alarm that shows in the main window's status.
-#include "ui/config/alarms_window.h"
+#include "ui/configuration/alarms_window.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include "support/ui/qt_find.h"
 #include "support/ui/simulated_environment.h"
-#include "ui/app/main_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/tool_windows.h"
 #include "wire/parallel_wire.h"
 

@@ -11,7 +11,7 @@
 
 #include "support/ui/qt_find.h"
 #include "support/ui/simulated_environment.h"
-#include "ui/app/main_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/tool_windows.h"
 
 namespace kyrin {

@@ -1,5 +1,5 @@
 // The calibration window on the offscreen platform against the simulated sensor, on virtual time.
-#include "ui/config/calibration_window.h"
+#include "ui/configuration/calibration_window.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "config/calibration.h"
+#include "configuration/calibration.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/simulated_environment.h"
 #include "wire/parallel_wire.h"

@@ -1,4 +1,4 @@
-#include "ui/config/operational_control_window.h"
+#include "ui/configuration/operational_control_window.h"
 
 #include <gtest/gtest.h>
 

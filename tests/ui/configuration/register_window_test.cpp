@@ -1,5 +1,5 @@
 // The register window on the simulated sensor behind the parallel port, on virtual time.
-#include "ui/config/register_window.h"
+#include "ui/configuration/register_window.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <memory>
 #include <set>
 
-#include "config/register_listing.h"
+#include "configuration/register_listing.h"
 #include "registers/gyro_scale.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/simulated_environment.h"
-#include "ui/app/main_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/tool_windows.h"
 #include "ui/toolkit/window_support.h"
 

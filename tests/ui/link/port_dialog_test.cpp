@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "link/port_driver_setup.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"
+#include "windows_emulation/port_driver_setup.h"
 
 namespace kyrin {
 namespace {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "link/usb_debug_entries.h"
+#include "base/number_format.h"
 #include "sim/simulation.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"

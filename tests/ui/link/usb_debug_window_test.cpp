@@ -13,8 +13,8 @@
 #include "support/scripted_ezusb_driver.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"
-#include "ui/app/main_window.h"
 #include "ui/link/usb_select_window.h"
+#include "ui/main_window/main_window.h"
 
 namespace kyrin {
 namespace {

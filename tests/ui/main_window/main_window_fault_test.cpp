@@ -15,9 +15,9 @@
 #include "sim/simulation.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/simulated_environment.h"
-#include "ui/app/main_window.h"
-#include "ui/app/splash_window.h"
 #include "ui/entry.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/splash_window.h"
 
 namespace kyrin {
 namespace {

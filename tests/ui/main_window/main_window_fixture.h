@@ -17,7 +17,7 @@
 #include "support/register_bank_port_io.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_environment.h"
-#include "ui/app/main_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/widgets/chart_panel_widget.h"
 
 namespace kyrin::test {

@@ -17,11 +17,11 @@
 #include <filesystem>
 #include <tuple>
 
-#include "app/status_register.h"
-#include "link/port_driver_setup.h"
 #include "main_window_fixture.h"
-#include "ui/app/main_window.h"
+#include "readout/status_register.h"
+#include "ui/main_window/main_window.h"
 #include "ui/widgets/chart_panel_widget.h"
+#include "windows_emulation/port_driver_setup.h"
 
 namespace kyrin {
 namespace {

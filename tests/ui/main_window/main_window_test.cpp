@@ -1,5 +1,5 @@
 // Readout, loop, status, self-test, power-down and load of the main window.
-#include "ui/app/main_window.h"
+#include "ui/main_window/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@
 #include <filesystem>
 #include <tuple>
 
-#include "app/status_register.h"
-#include "link/port_driver_setup.h"
 #include "main_window_fixture.h"
+#include "readout/status_register.h"
 #include "ui/widgets/chart_panel_widget.h"
+#include "windows_emulation/port_driver_setup.h"
 
 namespace kyrin {
 namespace {

@@ -12,7 +12,7 @@
 #include "sim/simulation.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/simulated_environment.h"
-#include "ui/app/main_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/widgets/chart_panel_widget.h"
 #include "wire/usb_card_ids.h"
 

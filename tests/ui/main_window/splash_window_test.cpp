@@ -1,4 +1,4 @@
-#include "ui/app/splash_window.h"
+#include "ui/main_window/splash_window.h"
 
 #include <gtest/gtest.h>
 
