@@ -1,6 +1,5 @@
 #include "registers/pipelined_reads.h"
 
-#include "registers/register_access.h"
 #include "wire/spi_frames.h"
 
 namespace kyrin {
@@ -25,11 +24,7 @@ std::vector<RegisterReading> ReadRegisters(const RegisterTable& table, SpiLink& 
     size_t next = 0;
     for (RegisterReading& r : readings) {
         if (!r.Read) continue;
-        const RegisterEntry& row = *table.Row(r.row);
-        r.Raw = answers[next++];
-        r.Value = DecodeRegisterWord(row, r.Raw);
-        r.Scaled = ScaleRegisterValue(row, r.Value);
-        r.NewData = row.NDflag && (r.Raw & 0x8000) != 0;
+        r = DecodeReading(*table.Row(r.row), r.row, answers[next++]);
     }
     return readings;
 }

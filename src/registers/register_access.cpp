@@ -17,13 +17,26 @@ float ScaleRegisterValue(const RegisterEntry& row, int32_t value) {
     return static_cast<float>(scaled);
 }
 
-void RegisterAccess::ReadRegister(int16_t index) {
+RegisterReading DecodeReading(const RegisterEntry& row, int16_t index, int32_t raw) {
+    RegisterReading r;
+    r.row = index;
+    r.Read = true;
+    r.Raw = raw;
+    r.Value = DecodeRegisterWord(row, raw);
+    r.Scaled = ScaleRegisterValue(row, r.Value);
+    r.NewData = row.NDflag && (raw & 0x8000) != 0;
+    return r;
+}
+
+RegisterReading RegisterAccess::ReadRegister(int16_t index) {
     const RegisterEntry* row = table_.Row(index);
-    if (!row || !row->ReadFlag) return;
-    const int32_t raw = link_.ReadWord(static_cast<int16_t>(row->BaseAddr));
-    if (row->NDflag) lastRead_.NewData = raw & static_cast<int32_t>(0xFFFF8000u);
-    lastRead_.Value = DecodeRegisterWord(*row, raw);
-    lastRead_.Scaled = ScaleRegisterValue(*row, lastRead_.Value);
+    if (!row || !row->ReadFlag) return {.row = index};
+    const RegisterReading reading =
+        DecodeReading(*row, index, link_.ReadWord(static_cast<int16_t>(row->BaseAddr)));
+    if (row->NDflag) lastRead_.NewData = reading.Raw & static_cast<int32_t>(0xFFFF8000u);
+    lastRead_.Value = reading.Value;
+    lastRead_.Scaled = reading.Scaled;
+    return reading;
 }
 
 void RegisterAccess::WriteRegister(int16_t index, int32_t value) {
@@ -46,12 +59,9 @@ void RegisterAccess::SaveToFlash(float waitMs) {
 }
 
 void RegisterAccess::ReadControlShadows() {
-    ReadRegister(GPIO_CTRL);
-    shadows_.GpioCtrlShadow = lastRead_.Value;
-    ReadRegister(ALM_CTRL);
-    shadows_.AlmCtrlShadow = lastRead_.Value;
-    ReadRegister(MSC_CTRL);
-    shadows_.MscCtrlShadow = lastRead_.Value;
+    shadows_.GpioCtrlShadow = ReadRegister(GPIO_CTRL).Value;
+    shadows_.AlmCtrlShadow = ReadRegister(ALM_CTRL).Value;
+    shadows_.MscCtrlShadow = ReadRegister(MSC_CTRL).Value;
 }
 
 }  // namespace kyrin

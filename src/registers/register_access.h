@@ -15,6 +15,16 @@ struct LastReadRecord {
     int32_t NewData = 0;  // bit 15 of the word read, in place (0 or 32768); only rows with NDflag
 };
 
+/// One read of a row, as ReadRegister and the pipelined reads return it.
+struct RegisterReading {
+    int16_t row = 0;
+    bool Read = false;     // false for a row that cannot be read: no frame was sent for it
+    int32_t Raw = 0;       // the word as received
+    int32_t Value = 0;     // masked to ReadLen bits, sign-extended when TwosCompl
+    float Scaled = 0.0f;   // Value * RegScale + RegOffset
+    bool NewData = false;  // bit 15 of the word, for rows with NDflag
+};
+
 /// Program-wide copies of three control registers that windows change bit by bit.
 struct ControlShadows {
     int32_t GpioCtrlShadow = 0;
@@ -26,6 +36,8 @@ struct ControlShadows {
 int32_t DecodeRegisterWord(const RegisterEntry& row, int32_t raw);
 /// value * RegScale + RegOffset, formed in double and rounded once to single.
 float ScaleRegisterValue(const RegisterEntry& row, int32_t value);
+/// The reading of row `index` (table row `row`) whose word came back as `raw`.
+RegisterReading DecodeReading(const RegisterEntry& row, int16_t index, int32_t raw);
 
 /// Register reads and writes by row index, through the SPI link.
 class RegisterAccess {
@@ -34,8 +46,10 @@ class RegisterAccess {
                    SpiLink& link, DelayService& delay)
         : table_(table), lastRead_(lastRead), shadows_(shadows), link_(link), delay_(delay) {}
 
-    /// Reads a readable row into LastRead; other rows (and indices outside the table) do nothing.
-    void ReadRegister(int16_t index);
+    /// Reads a readable row and returns the reading; LastRead keeps it too, for the windows that
+    /// show the last value (NewData there only changes on rows with NDflag). Other rows (and
+    /// indices outside the table) send nothing and return a reading with Read false.
+    RegisterReading ReadRegister(int16_t index);
     /// Writes the low 16 bits of `value`, upper byte first (ALM_SMPL1 lower byte first), then
     /// waits 0.1 ms; rows without WriteFlag do nothing.
     void WriteRegister(int16_t index, int32_t value);
