@@ -10,10 +10,6 @@ namespace kyrin {
 
 namespace {
 
-constexpr const char* BoardInfoError = "Error getting Board Info";
-constexpr const char* NoCardsMessage = "No USB Buffers Found, Please Verify Setup and Restart";
-constexpr const char* NoValidCardsMessage = "No Valid USB Buffers Found, Please Verify Setup and Restart";
-
 // Bytes 8..11 of the device descriptor hold the IDs; fewer received cannot identify a card.
 constexpr uint32_t DescriptorIdBytes = 12;
 
@@ -70,7 +66,7 @@ void UsbCardAccess::GetBoardInfo(UsbHandle handle, int slot) {
     if (!card.Present || handle == 0) return;
 
     const auto fail = [&] {
-        messages_.MessageBox(BoardInfoError);
+        reports_.Report(Outcome::Failure(MessageKey::CardBoardInfo));
         card.Present = false;
     };
 
@@ -141,7 +137,7 @@ void UsbCardAccess::FindCards() {
     cards_.SelectedCard = -1;
     EnumerateCards();
     if (cards_.CardCount == 0) {
-        messages_.MessageBox(NoCardsMessage);
+        reports_.Report(Outcome::Failure(MessageKey::NoCards));
         return;
     }
     for (int slot = 0; slot < static_cast<int>(cards_.UsbCards.size()); ++slot) {
@@ -153,7 +149,7 @@ void UsbCardAccess::FindCards() {
             return;
         }
     }
-    messages_.MessageBox(NoValidCardsMessage);
+    reports_.Report(Outcome::Failure(MessageKey::NoValidCards));
 }
 
 }  // namespace kyrin

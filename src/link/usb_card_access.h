@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
+#include "base/outcome.h"
 #include "link/usb_card_state.h"
 #include "platform/locale.h"
-#include "platform/message_box.h"
 #include "windows_emulation/ezusb_driver.h"
 #include "wire/usb_card_ids.h"
 
@@ -15,9 +15,10 @@ namespace kyrin {
 /// Finding, identifying and talking to USB cards through the card driver.
 class UsbCardAccess {
   public:
-    UsbCardAccess(EzUsbDriver& driver, MessageBoxService& messages, Locale& locale, UsbCardState& cards,
+    /// `reports` hears of cards that cannot be found or identified, as it happens.
+    UsbCardAccess(EzUsbDriver& driver, OutcomeReporter& reports, Locale& locale, UsbCardState& cards,
                   UsbLinkState& link, UsbCardIds ids)
-        : driver_(driver), messages_(messages), locale_(locale), cards_(cards), link_(link), ids_(ids) {}
+        : driver_(driver), reports_(reports), locale_(locale), cards_(cards), link_(link), ids_(ids) {}
 
     /// 0 when the device cannot be opened.
     UsbHandle OpenCard(const std::string& name);
@@ -37,7 +38,7 @@ class UsbCardAccess {
 
   private:
     EzUsbDriver& driver_;
-    MessageBoxService& messages_;
+    OutcomeReporter& reports_;
     Locale& locale_;
     UsbCardState& cards_;
     UsbLinkState& link_;

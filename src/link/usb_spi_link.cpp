@@ -10,15 +10,6 @@
 
 namespace kyrin {
 
-namespace {
-
-constexpr const char* WriteError = "Error Writing SPI";
-constexpr const char* ReadError = "Error Reading SPI";
-constexpr const char* SetupError = "Error Setting up SPI";
-constexpr const char* BitsError = "Error Setting SPI Bits";
-
-}  // namespace
-
 bool UsbSpiLink::Send(UsbHandle handle, std::span<uint8_t> packet) {
     uint32_t length = static_cast<uint32_t>(packet.size());
     // A packet only partly taken by the card is as good as lost.
@@ -33,8 +24,8 @@ bool UsbSpiLink::Receive(UsbHandle handle, std::span<uint8_t> reply) {
            length == reply.size();
 }
 
-void UsbSpiLink::Fail(UsbHandle handle, const char* message) {
-    messages_.MessageBox(message);
+void UsbSpiLink::Fail(UsbHandle handle, MessageKey failure) {
+    reports_.Report(Outcome::Failure(failure));
     access_.CloseCard(handle);
     cards_.CurrentCard.Present = false;
 }
@@ -50,15 +41,15 @@ void UsbSpiLink::Transfer(uint8_t count) {
     std::vector<uint8_t> packet = TransferPacket(
         link_.UsbPolarity, link_.UsbChannel, std::span<const int32_t>(link_.UsbWriteWords).subspan(1, count));
     const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
-    if (!Send(h, packet)) return Fail(h, WriteError);
+    if (!Send(h, packet)) return Fail(h, MessageKey::SpiWrite);
     std::array<uint8_t, 2 * MaxTransferWords> reply{};
     const std::span<uint8_t> expected = std::span(reply).first(2u * count);
-    if (!Receive(h, expected)) return Fail(h, ReadError);
+    if (!Receive(h, expected)) return Fail(h, MessageKey::SpiRead);
     ReplyToWords(expected, std::span(link_.UsbReadWords).subspan(1, count));
     access_.CloseCard(h);
 }
 
-void UsbSpiLink::SendSetting(uint8_t command, uint8_t value, const char* failure) {
+void UsbSpiLink::SendSetting(uint8_t command, uint8_t value, MessageKey failure) {
     const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
     std::array<uint8_t, 2> packet{command, value};
     if (!Send(h, packet)) return Fail(h, failure);
@@ -69,13 +60,13 @@ void UsbSpiLink::SetWordDelay(uint8_t& delay) {
     if (!cards_.CurrentCard.Present) return;
     if (delay < 1) delay = 1;
     link_.UsbWordDelay = delay;
-    SendSetting(CardCmdSetWordDelay, delay, SetupError);
+    SendSetting(CardCmdSetWordDelay, delay, MessageKey::SpiSetup);
 }
 
 void UsbSpiLink::SetStaticBits(uint8_t bits) {
     if (!cards_.CurrentCard.Present) return;
     link_.UsbStaticBits = bits;
-    SendSetting(CardCmdSetStaticBits, bits, BitsError);
+    SendSetting(CardCmdSetStaticBits, bits, MessageKey::SpiBits);
 }
 
 void UsbSpiLink::ReadSetup() {
@@ -85,11 +76,11 @@ void UsbSpiLink::ReadSetup() {
     std::array<uint8_t, 1> packet{CardCmdReadSetup};
     if (!Send(h, packet)) {
         // The reply is still read: the card may have taken the command after all.
-        messages_.MessageBox(SetupError);
+        reports_.Report(Outcome::Failure(MessageKey::SpiSetup));
         cards_.CurrentCard.Present = false;
     }
     std::array<uint8_t, 2> reply{};
-    if (!Receive(h, reply)) return Fail(h, ReadError);
+    if (!Receive(h, reply)) return Fail(h, MessageKey::SpiRead);
     link_.UsbWordDelay = reply[0];
     link_.UsbStaticBits = reply[1] & 0x78;
     access_.CloseCard(h);

@@ -12,8 +12,10 @@ namespace kyrin {
 /// Every command does nothing while CurrentCard.Present is false; a failed one clears it.
 class UsbSpiLink final : public SpiAdapter {
   public:
-    UsbSpiLink(UsbCardAccess& access, UsbCardState& cards, UsbLinkState& link, MessageBoxService& messages)
-        : access_(access), cards_(cards), link_(link), messages_(messages) {}
+    /// `reports` hears of a failed command the moment it fails, inside whatever register
+    /// operation sent it.
+    UsbSpiLink(UsbCardAccess& access, UsbCardState& cards, UsbLinkState& link, OutcomeReporter& reports)
+        : access_(access), cards_(cards), link_(link), reports_(reports) {}
 
     /// Sends UsbWriteWords 1..count; the answers land in UsbReadWords 1..count.
     void Transfer(uint8_t count);
@@ -34,16 +36,16 @@ class UsbSpiLink final : public SpiAdapter {
     bool Send(UsbHandle handle, std::span<uint8_t> packet);
     /// A reply on pipe 1; true only when all of `reply` was received.
     bool Receive(UsbHandle handle, std::span<uint8_t> reply);
-    /// Shows `message`, closes the card and marks the link not ready.
-    void Fail(UsbHandle handle, const char* message);
-    /// Opens the card, sends a two-byte setting command and closes it; a failure shows `failure`
-    /// and leaves the link not ready.
-    void SendSetting(uint8_t command, uint8_t value, const char* failure);
+    /// Reports `failure`, closes the card and marks the link not ready.
+    void Fail(UsbHandle handle, MessageKey failure);
+    /// Opens the card, sends a two-byte setting command and closes it; a failure reports
+    /// `failure` and leaves the link not ready.
+    void SendSetting(uint8_t command, uint8_t value, MessageKey failure);
 
     UsbCardAccess& access_;
     UsbCardState& cards_;
     UsbLinkState& link_;
-    MessageBoxService& messages_;
+    OutcomeReporter& reports_;
 };
 
 }  // namespace kyrin

@@ -3,12 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "base/outcome_text.h"
+
 namespace kyrin {
 
-enum class MessageIcon { None, Exclamation };
-
-/// A modal message with one OK button. The core reports failures through this; the window
-/// layer shows it, tests record it.
+/// A modal message with one OK button: the window toolkit shows it, kyrin-cli writes it on
+/// standard error, tests record it. The core does not call it; it reports outcomes
+/// (base/outcome.h) that a front end shows here.
 class MessageBoxService {
   public:
     virtual ~MessageBoxService() = default;

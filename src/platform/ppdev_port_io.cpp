@@ -95,11 +95,10 @@ std::optional<int> FindParport(const std::filesystem::path& procRoot, int32_t ba
     return found;
 }
 
-PpdevPortIo::PpdevPortIo(MessageBoxService& messages) : PpdevPortIo(messages, PpdevPaths{}) {}
+PpdevPortIo::PpdevPortIo(OutcomeReporter& reports) : PpdevPortIo(reports, PpdevPaths{}) {}
 
-PpdevPortIo::PpdevPortIo(MessageBoxService& messages, PpdevPaths paths,
-                         std::unique_ptr<ParportChannel> channel)
-    : messages_(messages),
+PpdevPortIo::PpdevPortIo(OutcomeReporter& reports, PpdevPaths paths, std::unique_ptr<ParportChannel> channel)
+    : reports_(reports),
       paths_(std::move(paths)),
       channel_(channel ? std::move(channel) : std::make_unique<PpdevChannel>()) {}
 
@@ -119,22 +118,15 @@ void PpdevPortIo::Bind(int32_t address) {
     }
     base_ = base;
     if (!n) {
-        messages_.MessageBox("No parallel port was found at address " + Hex(base) +
-                                 ". Check the port address, and that the parport_pc and ppdev kernel modules "
-                                 "are loaded (" +
-                                 paths_.procRoot.string() + " lists the ports and their addresses).",
-                             std::nullopt, MessageIcon::Exclamation);
+        reports_.Report(
+            Outcome::Failure(MessageKey::ParallelPortNotFound, Hex(base), paths_.procRoot.string()));
         return;
     }
     const std::filesystem::path device = paths_.devRoot / ("parport" + std::to_string(*n));
     std::string error;
     if (!channel_->Open(device, error)) {
-        messages_.MessageBox("The parallel port at address " + Hex(base) + " (" + device.string() +
-                                 ") cannot be used: " + error + ". Check the permissions of " +
-                                 device.string() +
-                                 "; as a rule your user must be a member of the lp group (log in again after "
-                                 "joining it).",
-                             std::nullopt, MessageIcon::Exclamation);
+        reports_.Report(
+            Outcome::Failure(MessageKey::ParallelPortUnusable, Hex(base), device.string(), error));
         return;
     }
     usable_ = true;

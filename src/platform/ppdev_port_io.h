@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/message_box.h"
+#include "base/outcome.h"
 #include "platform/port_io.h"
 
 namespace kyrin {
@@ -46,8 +46,8 @@ constexpr int32_t PortIoAddress(int32_t address) {
 /// either of which tries again.
 class PpdevPortIo final : public PortIo {
   public:
-    explicit PpdevPortIo(MessageBoxService& messages);
-    PpdevPortIo(MessageBoxService& messages, PpdevPaths paths,
+    explicit PpdevPortIo(OutcomeReporter& reports);
+    PpdevPortIo(OutcomeReporter& reports, PpdevPaths paths,
                 std::unique_ptr<ParportChannel> channel = nullptr);
     ~PpdevPortIo() override;
     PpdevPortIo(const PpdevPortIo&) = delete;
@@ -65,7 +65,7 @@ class PpdevPortIo final : public PortIo {
     std::optional<Register> Resolve(int32_t address);
     void Bind(int32_t address);
 
-    MessageBoxService& messages_;
+    OutcomeReporter& reports_;
     PpdevPaths paths_;
     std::unique_ptr<ParportChannel> channel_;
     std::optional<int32_t> base_;

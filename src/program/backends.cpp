@@ -7,7 +7,7 @@
 
 namespace kyrin {
 
-Backends::Backends(bool simulate, Clock& clock, MessageBoxService& messages, int model) {
+Backends::Backends(bool simulate, Clock& clock, OutcomeReporter& reports, int model) {
     if (simulate) {
         sim_ = std::make_unique<Simulation>(clock, model);
         port_ = &sim_->port;
@@ -17,7 +17,7 @@ Backends::Backends(bool simulate, Clock& clock, MessageBoxService& messages, int
             faultProblem_ = ApplySimulationFaults(*sim_, *spec);
     } else {
         ids_ = ConfiguredUsbCardIds();
-        hardwarePort_ = std::make_unique<PpdevPortIo>(messages);
+        hardwarePort_ = std::make_unique<PpdevPortIo>(reports);
         hardwareUsb_ = std::make_unique<LibusbEzUsbDriver>(ids_);
         port_ = hardwarePort_.get();
         usb_ = hardwareUsb_.get();

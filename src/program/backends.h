@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "base/outcome.h"
 #include "platform/clock.h"
-#include "platform/message_box.h"
 #include "platform/port_io.h"
 #include "sim/simulation.h"
 #include "windows_emulation/ezusb_driver.h"
@@ -20,8 +20,8 @@ namespace kyrin {
 /// (sim/simulation_faults.h), so a user can rehearse failures and a test drive them from outside.
 class Backends {
   public:
-    /// `messages` hears of a real port that cannot be opened; `model` is the simulated sensor's.
-    Backends(bool simulate, Clock& clock, MessageBoxService& messages, int model = 27125);
+    /// `reports` hears of a real port that cannot be opened; `model` is the simulated sensor's.
+    Backends(bool simulate, Clock& clock, OutcomeReporter& reports, int model = 27125);
     Backends(const Backends&) = delete;
     Backends& operator=(const Backends&) = delete;
     ~Backends();

@@ -5,8 +5,8 @@ namespace kyrin {
 Context::Context(const Services& s, UsbCardIds ids)
     : services(s),
       Parallel(AppSettings, s.port, s.delay),
-      CardAccess(s.usbDriver, s.messages, s.locale, Cards, UsbLink, ids),
-      Usb(CardAccess, Cards, UsbLink, s.messages),
+      CardAccess(s.usbDriver, s.reports, s.locale, Cards, UsbLink, ids),
+      Usb(CardAccess, Cards, UsbLink, s.reports),
       Spi(AppSettings, Parallel, Usb),
       Registers(Table, LastRead, Shadows, Spi, s.delay) {}
 

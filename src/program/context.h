@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/outcome.h"
 #include "base/settings.h"
 #include "link/parallel_spi_link.h"
 #include "link/usb_card_access.h"
@@ -10,7 +11,6 @@
 #include "platform/clock.h"
 #include "platform/delay_service.h"
 #include "platform/locale.h"
-#include "platform/message_box.h"
 #include "platform/port_io.h"
 #include "registers/register_access.h"
 #include "registers/register_table.h"
@@ -24,7 +24,7 @@ namespace kyrin {
 struct Services {
     Clock& clock;
     DelayService& delay;
-    MessageBoxService& messages;
+    OutcomeReporter& reports;  // the front end's: hears of every failure of the devices
     PortIo& port;
     EzUsbDriver& usbDriver;
     Locale& locale;

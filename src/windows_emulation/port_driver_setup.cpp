@@ -53,8 +53,8 @@ std::optional<std::string> GiveIoBatchText(const std::filesystem::path& dir) {
            "\r\n";
 }
 
-void InstallGiveIO(const PortDriverServices& env) {
-    if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) == "2") return;
+Outcome InstallGiveIO(const PortDriverServices& env) {
+    if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) == "2") return Outcome::Success();
     const auto dir = env.system.ProgramDirectory();
     // A directory we cannot write safely into the lines is not written at all, and a file we
     // could not write is not run; the check below then reports that the driver is missing.
@@ -66,17 +66,16 @@ void InstallGiveIO(const PortDriverServices& env) {
         // Only lines written just now are run, never an older file that could not be replaced.
         if (out) RunAndWait(env.process, {batch.string()});
     }
-    if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) == "3") {
-        RegWriteValue(env.registry, GiveIoServiceKey, GiveIoStartValue, int32_t{2});
-    } else {
-        env.messages.MessageBox(GiveIoFailedMessage, std::string("Error"));
-    }
+    if (RegReadValueText(env.registry, GiveIoServiceKey, GiveIoStartValue) != "3")
+        return Outcome::Failure(MessageKey::PortDriverNotInstalled);
+    RegWriteValue(env.registry, GiveIoServiceKey, GiveIoStartValue, int32_t{2});
+    return Outcome::Success();
 }
 
 void RunPortDriverSetup(const PortDriverServices& env, const std::string& osName, bool& giveIoDone,
                         const std::function<void()>& idleLines) {
     if ((osName != "WinXP" && osName != "WinNT") || giveIoDone) return;
-    InstallGiveIO(env);
+    if (const Outcome installed = InstallGiveIO(env); !installed.Ok()) env.reports.Report(installed);
     env.portAccess.RequestPortAccess();
     giveIoDone = true;
     idleLines();

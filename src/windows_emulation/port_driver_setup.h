@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "base/outcome.h"
 #include "platform/port_access.h"
 #include "platform/process_runner.h"
 #include "platform/system_info.h"
@@ -18,7 +18,7 @@ namespace kyrin {
 
 /// The platform services the driver set-up runs on.
 struct PortDriverServices {
-    MessageBoxService& messages;
+    OutcomeReporter& reports;  // hears of a driver that could not be installed
     SystemInfo& system;
     Registry& registry;
     ProcessRunner& process;
@@ -29,7 +29,6 @@ struct PortDriverServices {
 inline constexpr const char* GiveIoServiceKey = "SYSTEM\\CurrentControlSet\\Services\\giveio";
 inline constexpr const char* GiveIoStartValue = "Start";
 inline constexpr const char* GiveIoBatchFileName = "temp.bat";
-inline constexpr const char* GiveIoFailedMessage = "The required I/O drivers could not be installed.";
 
 /// A text value without its terminating zero, or a 32-bit number in decimal; empty when the
 /// key or value is missing or of another type.
@@ -49,13 +48,13 @@ int32_t RunAndWait(ProcessRunner& process, const std::vector<std::string>& argum
 /// percent signs are doubled so the command processor keeps them literal.
 std::optional<std::string> GiveIoBatchText(const std::filesystem::path& dir);
 
-/// Installs the driver unless its "Start" value is already "2"; shows the "Error" message when
-/// it is not "3" after the batch file ran. The file is run only when it was written whole.
-void InstallGiveIO(const PortDriverServices& env);
+/// Installs the driver unless its "Start" value is already "2"; fails (PortDriverNotInstalled)
+/// when it is not "3" after the batch file ran. The file is run only when it was written whole.
+Outcome InstallGiveIO(const PortDriverServices& env);
 
 /// On the guarded family ("WinXP", "WinNT") and at most once per run: installs the driver,
-/// requests port access, sets GiveIoDone and puts the parallel lines at rest (`idleLines`).
-/// Elsewhere nothing.
+/// reports the installation's failure at once, requests port access, sets GiveIoDone and puts the parallel
+/// lines at rest (`idleLines`). Elsewhere nothing.
 void RunPortDriverSetup(const PortDriverServices& env, const std::string& osName, bool& giveIoDone,
                         const std::function<void()>& idleLines);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/outcome_text.h"
 #include "support/fake_platform.h"
 #include "support/test_context.h"
 
@@ -13,11 +14,12 @@ namespace kyrin {
 namespace {
 
 // Records messages; the driver set-up needs no windows.
-class MessageToolkit final : public MessageBoxService {
+class MessageToolkit final : public OutcomeReporter {
   public:
-    void MessageBox(const std::string& text, const std::optional<std::string>& title, MessageIcon) override {
-        texts.push_back(text);
-        titles.push_back(title.value_or("<app>"));
+    void Report(const Outcome& outcome) override {
+        const OutcomeMessage m = MessageFor(outcome);
+        texts.push_back(m.text);
+        titles.push_back(m.title.value_or("<app>"));
     }
     std::vector<std::string> texts, titles;
 };

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/outcome.h"
+#include "base/outcome_text.h"
 #include "platform/busy_pointer.h"
 #include "platform/message_box.h"
 
@@ -12,8 +14,13 @@ namespace kyrin {
 
 /// What the windows take from the window toolkit beyond widgets. The Qt implementation
 /// does the real thing; the test implementation records messages and runs scripted actions.
-class Toolkit : public MessageBoxService, public BusyPointer {
+/// It is the window program's outcome reporter: what the core reports shows as a message box.
+class Toolkit : public MessageBoxService, public OutcomeReporter, public BusyPointer {
   public:
+    void Report(const Outcome& outcome) final {
+        const OutcomeMessage m = MessageFor(outcome);
+        if (!m.text.empty()) MessageBox(m.text, m.title, m.icon);
+    }
     /// One pass of pending window events; handlers of the calling window may run during it.
     virtual void DoEvents() = 0;
     /// One pass of pending window events that, when none is pending, first waits up to `maxMs`
