@@ -9,6 +9,7 @@
 #include "cli/cli_session.h"
 #include "cli/register_names.h"
 #include "sim/simulation_faults.h"
+#include "sim/simulation_motion.h"
 
 namespace kyrin::cli {
 
@@ -52,6 +53,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     CliSession session(o, err, prepareSimulation);
     if (const std::optional<std::string>& problem = session.SimulationFaultProblem()) {
         err << "kyrin-cli: " << SimulationFaultsVariable << ": " << *problem << '\n';
+        return ExitUsage;
+    }
+    if (const std::optional<std::string>& problem = session.SimulationMotionProblem()) {
+        err << "kyrin-cli: " << SimulationMotionVariable << ": " << *problem << '\n';
         return ExitUsage;
     }
     // Register names are checked before any traffic.

@@ -29,6 +29,9 @@ class CliSession {
     Context& ctx() { return *ctx_; }
     StderrMessages& messages() { return messages_; }
     /// Why the simulated devices run without the faults KYRIN_SIM_FAULTS asks for, if they do.
+    const std::optional<std::string>& SimulationMotionProblem() const {
+        return devices_->SimulationMotionProblem();
+    }
     const std::optional<std::string>& SimulationFaultProblem() const {
         return devices_->SimulationFaultProblem();
     }

@@ -3,6 +3,7 @@
 #include "platform/ppdev_port_io.h"
 #include "platform/usb_card_id_file.h"
 #include "sim/simulation_faults.h"
+#include "sim/simulation_motion.h"
 #include "windows_emulation/libusb_ezusb_driver.h"
 
 namespace kyrin {
@@ -15,6 +16,8 @@ Backends::Backends(bool simulate, Clock& clock, OutcomeReporter& reports, int mo
         ids_ = DefaultUsbCardIds();
         if (const std::optional<std::string> spec = EnvironmentVariable(SimulationFaultsVariable))
             faultProblem_ = ApplySimulationFaults(*sim_, *spec);
+        if (const std::optional<std::string> spec = EnvironmentVariable(SimulationMotionVariable))
+            motionProblem_ = ApplySimulationMotion(sim_->sensor.scene(), *spec);
     } else {
         ids_ = ConfiguredUsbCardIds();
         hardwarePort_ = std::make_unique<PpdevPortIo>(reports);

@@ -17,7 +17,8 @@ namespace kyrin {
 /// simulated sensor behind both (with our card's own IDs), or this platform's parallel port and
 /// card driver (with the configured card IDs). The rest of the program cannot tell them apart.
 /// The simulated devices take the faults the environment variable KYRIN_SIM_FAULTS names
-/// (sim/simulation_faults.h), so a user can rehearse failures and a test drive them from outside.
+/// (sim/simulation_faults.h), so a user can rehearse failures and a test drive them from outside,
+/// and the motion and magnetic surroundings KYRIN_SIM_MOTION names (sim/simulation_motion.h).
 class Backends {
   public:
     /// `reports` hears of a real port that cannot be opened; `model` is the simulated sensor's.
@@ -34,6 +35,9 @@ class Backends {
     /// Why the faults KYRIN_SIM_FAULTS asks of the simulated devices were not switched on;
     /// nothing when there was none to refuse.
     const std::optional<std::string>& SimulationFaultProblem() const { return faultProblem_; }
+    /// Why the setting KYRIN_SIM_MOTION was refused (the sensor then keeps still); nothing when
+    /// it was taken or not given.
+    const std::optional<std::string>& SimulationMotionProblem() const { return motionProblem_; }
 
   private:
     std::unique_ptr<Simulation> sim_;
@@ -43,6 +47,7 @@ class Backends {
     EzUsbDriver* usb_ = nullptr;
     UsbCardIds ids_;
     std::optional<std::string> faultProblem_;
+    std::optional<std::string> motionProblem_;
 };
 
 }  // namespace kyrin

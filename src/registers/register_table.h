@@ -55,6 +55,9 @@ inline constexpr int16_t ZMAGN_HIF = 21;
 inline constexpr int16_t XMAGN_SIF = 22;
 inline constexpr int16_t YMAGN_SIF = 23;
 inline constexpr int16_t ZMAGN_SIF = 24;
+/// The soft-iron correction word of unit gain: the sensor corrects each magnetometer axis as
+/// (raw - HIF) x SIF / SoftIronUnity.
+inline constexpr int32_t SoftIronUnity = 2048;
 inline constexpr int16_t GPIO_CTRL = 25;
 inline constexpr int16_t MSC_CTRL = 26;
 inline constexpr int16_t SMPL_PRD = 27;

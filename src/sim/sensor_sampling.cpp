@@ -21,7 +21,10 @@ void SimulatedSensor::AdvanceTo(double now) {
     const double due = std::floor((now - nextSample_) / period) + 1.0;
     // Only the most recent samples can still be seen (outputs, rate-of-change history).
     const int produce = static_cast<int>(std::min(due, static_cast<double>(history_.size())));
-    for (int i = 0; i < produce; ++i) ProduceSample();
+    for (int i = 0; i < produce; ++i) {
+        sampleTime_ = nextSample_ + (due - static_cast<double>(produce - i)) * period;
+        ProduceSample();
+    }
     samplesProduced_ += static_cast<int64_t>(due) - produce;
     nextSample_ += due * period;
 }
@@ -45,32 +48,66 @@ SimulatedSensor::Outputs SimulatedSensor::ComputeOutputs() {
     const int range = mem_[Addr(SENS_AVG) + 1] & 0x07;
     const double gyroLsb = (range & 4) ? 0.05 : (range & 2) ? 0.025 : (range & 1) ? 0.0125 : 0.05;
 
+    std::array<double, 3> fieldSeen{};
+    std::array<double, 3> gravitySeen{};
+    std::array<double, 3> rateSeen{};
+    SensorFrame(sampleTime_, fieldSeen, gravitySeen, rateSeen);
+
     Outputs out{};
     out[SUPPLY_OUT] = Code(SUPPLY_OUT, scene_.supply);
     for (size_t i = 0; i < 3; ++i) {
         const int axis = static_cast<int>(i);
         const int gyroOff = XGYRO_OFF + axis;
-        const double rate = scene_.rate[i] + scene_.gyroBias[i] + (selfTest ? SelfTestRate : 0.0) +
+        const double rate = rateSeen[i] + scene_.gyroBias[i] + (selfTest ? SelfTestRate : 0.0) +
                             Value(gyroOff, RowWord(gyroOff)) + scene_.gyroNoise * spread * noise_.Gaussian();
         out[static_cast<size_t>(XGYRO_OUT + axis)] = Code(XGYRO_OUT + axis, rate, gyroLsb);
 
         const int accelOff = XACCL_OFF + axis;
-        const double g = scene_.gravity[i] + (selfTest ? SelfTestAccel : 0.0) +
+        const double g = gravitySeen[i] + (selfTest ? SelfTestAccel : 0.0) +
                          Value(accelOff, RowWord(accelOff)) + scene_.accelNoise * spread * noise_.Gaussian();
         out[static_cast<size_t>(XACCL_OUT + axis)] = Code(XACCL_OUT + axis, g);
 
         const int hardIron = XMAGN_HIF + axis;
         const int softIron = XMAGN_SIF + axis;
         const double gain = Field(softIron, RowWord(softIron)) / static_cast<double>(SoftIronNeutral);
-        const double field =
-            (scene_.field[i] + (selfTest ? SelfTestField : 0.0) +
-             scene_.magnNoise * spread * noise_.Gaussian() + Value(hardIron, RowWord(hardIron))) *
-            gain;
+        // What the magnetometer senses, iron included, then the sensor's own correction:
+        // (raw - HIF) x SIF / 2048.
+        const double raw = scene_.softIron[i] * fieldSeen[i] + scene_.hardIron[i] +
+                           (selfTest ? SelfTestField : 0.0) + scene_.magnNoise * spread * noise_.Gaussian();
+        const double field = (raw - Value(hardIron, RowWord(hardIron))) * gain;
         out[static_cast<size_t>(XMAGN_OUT + axis)] = Code(XMAGN_OUT + axis, field);
     }
     out[TEMP_OUT] = Code(TEMP_OUT, scene_.temperature - static_cast<double>(DefinedRow(TEMP_OUT).offset));
     out[AUX_ADC] = Code(AUX_ADC, dacVolts_);
     return out;
+}
+
+namespace {
+
+// `v` turned by -angle degrees about axis `axis` (0 X, 1 Y): a room vector seen in axes turned by +angle.
+std::array<double, 3> TurnedBack(const std::array<double, 3>& v, int axis, double degrees) {
+    const double a = -degrees * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    if (axis == 0) return {v[0], c * v[1] - s * v[2], s * v[1] + c * v[2]};
+    return {c * v[0] + s * v[2], v[1], -s * v[0] + c * v[2]};
+}
+
+}  // namespace
+
+void SimulatedSensor::SensorFrame(double t, std::array<double, 3>& field, std::array<double, 3>& gravity,
+                                  std::array<double, 3>& rate) const {
+    field = scene_.field;
+    gravity = scene_.gravity;
+    rate = scene_.rate;
+    if (!scene_.tumbling) return;
+    // The sensor's attitude: pitched about the room's horizontal Y, then rolled about its own X,
+    // which between them point every axis in every direction.
+    const double pitch = TumblePitchRate * t;
+    const double roll = TumbleRollRate * t;
+    field = TurnedBack(TurnedBack(scene_.field, 1, pitch), 0, roll);
+    gravity = TurnedBack(TurnedBack(scene_.gravity, 1, pitch), 0, roll);
+    const std::array<double, 3> pitchRate = TurnedBack({0.0, TumblePitchRate, 0.0}, 0, roll);
+    for (size_t i = 0; i < 3; ++i) rate[i] += pitchRate[i] + (i == 0 ? TumbleRollRate : 0.0);
 }
 
 bool SimulatedSensor::EvaluateAlarm(int alarm) const {

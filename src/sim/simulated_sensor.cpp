@@ -37,6 +37,7 @@ constexpr uint8_t CommandReset = 128;
 SimulatedSensor::SimulatedSensor(Clock& clock, int model) : clock_(clock), model_(model) {
     LoadFactoryConfiguration();
     now_ = clock_.MonotonicSeconds();
+    sampleTime_ = now_;
     ProduceSample();
     nextSample_ = now_ + SamplePeriodSeconds();
 }
@@ -187,6 +188,7 @@ void SimulatedSensor::RunCommand(uint8_t command) {
         spiError_ = false;
         pending_ = 0;
         RunCommand(CommandLatchDac);
+        sampleTime_ = now_;
         ProduceSample();
         nextSample_ = now_ + SamplePeriodSeconds();
     }

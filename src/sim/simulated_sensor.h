@@ -17,9 +17,12 @@ class SimulatedSensor {
     /// What the sensor is exposed to. Change it at any time; samples made afterwards follow. (The
     /// samples due since the last frame are made when the next frame arrives, with the scene then.)
     struct Scene {
-        std::array<double, 3> rate{0.0, 0.0, 0.0};        // deg/sec about X, Y, Z
-        std::array<double, 3> gravity{0.0, 0.0, 1.0};     // g
-        std::array<double, 3> field{250.0, 0.0, 430.0};   // mG, earth-like
+        std::array<double, 3> rate{0.0, 0.0, 0.0};       // deg/sec about X, Y, Z
+        std::array<double, 3> gravity{0.0, 0.0, 1.0};    // g
+        std::array<double, 3> field{250.0, 0.0, 430.0};  // mG, earth-like, in the room's frame
+        std::array<double, 3> hardIron{0.0, 0.0, 0.0};   // mG that iron carried with the sensor adds
+        std::array<double, 3> softIron{1.0, 1.0, 1.0};   // gain per axis that such iron gives the field
+        bool tumbling = false;  // turns slowly through every orientation (field, gravity and rates follow)
         std::array<double, 3> gyroBias{0.6, -0.4, 0.25};  // deg/sec
         double gyroNoise = 0.6;                           // deg/sec rms of one filter tap
         double accelNoise = 0.009;                        // g rms of one filter tap
@@ -38,7 +41,11 @@ class SimulatedSensor {
     static constexpr double SelfTestAccel = 0.5;    // g
     static constexpr double SelfTestField = 100.0;  // mG
     /// Soft-iron correction word that leaves the magnetometer gain at 1.
-    static constexpr uint16_t SoftIronNeutral = 2048;
+    static constexpr uint16_t SoftIronNeutral = SoftIronUnity;
+    /// The turn rates of a tumbling sensor: about the room's horizontal Y, and about the sensor's
+    /// X axis; their ratio is irrational, so the path never repeats and covers every orientation.
+    static constexpr double TumblePitchRate = 45.0;                // deg/sec
+    static constexpr double TumbleRollRate = 45.0 / 1.6180339887;  // deg/sec
     /// How long a precision auto null (COMMAND 16) takes.
     static constexpr double PrecisionNullSeconds = 30.0;
 
@@ -90,6 +97,9 @@ class SimulatedSensor {
     void AdvanceTo(double now);
     void ProduceSample();
     Outputs ComputeOutputs();
+    /// The scene's field, gravity and rates in the sensor's axes at time `t` (turned when tumbling).
+    void SensorFrame(double t, std::array<double, 3>& field, std::array<double, 3>& gravity,
+                     std::array<double, 3>& rate) const;
     bool EvaluateAlarm(int alarm) const;
 
     Clock& clock_;
@@ -107,8 +117,9 @@ class SimulatedSensor {
     std::array<bool, 2> alarmActive_{};
     bool spiError_ = false;
 
-    uint16_t pending_ = 0;  // word shifted out during the next frame
-    double now_ = 0.0;      // time of the frame being handled
+    uint16_t pending_ = 0;     // word shifted out during the next frame
+    double now_ = 0.0;         // time of the frame being handled
+    double sampleTime_ = 0.0;  // time of the sample being made
     double nextSample_ = 0.0;
     double sleepUntil_ = 0.0;
     bool precisionNullPending_ = false;

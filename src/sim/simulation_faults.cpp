@@ -4,15 +4,11 @@
 #include <functional>
 #include <vector>
 
+#include "sim/setting_items.h"
+
 namespace kyrin {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 std::optional<int> WholeNumber(std::string_view text, int low, int high) {
     int value = 0;
@@ -27,16 +23,10 @@ std::optional<int> WholeNumber(std::string_view text, int low, int high) {
 std::optional<std::string> ApplySimulationFaults(Simulation& sim, std::string_view spec) {
     // Every item is checked before any is applied, so a misspelt list changes nothing.
     std::vector<std::function<void()>> faults;
-    while (!spec.empty()) {
-        const size_t comma = spec.find(',');
-        const std::string_view item = Trimmed(spec.substr(0, comma));
-        spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
-        if (item.empty()) continue;
-        const size_t equals = item.find('=');
-        const std::string_view name = Trimmed(item.substr(0, equals));
-        const std::string_view value =
-            equals == std::string_view::npos ? "" : Trimmed(item.substr(equals + 1));
-        const bool hasValue = equals != std::string_view::npos;
+    for (const SettingItem& item : SettingItems(spec)) {
+        const std::string_view name = item.name;
+        const std::string_view value = item.value.value_or("");
+        const bool hasValue = item.value.has_value();
         if (name == "unplug-after" && hasValue) {
             const std::optional<int> commands = WholeNumber(value, 0, 1000000000);
             if (!commands)
@@ -56,7 +46,7 @@ std::optional<std::string> ApplySimulationFaults(Simulation& sim, std::string_vi
                 sim.port.SetSensorConnected(false);
             });
         } else {
-            return "unknown fault \"" + std::string(item) +
+            return "unknown fault \"" + std::string(item.text) +
                    "\" (known: unplug-after=N, unplugged, short-replies, unreadable-string=1|2, no-sensor)";
         }
     }

@@ -12,6 +12,7 @@
 #include "platform/posix_locale.h"
 #include "program/backends.h"
 #include "sim/simulation_faults.h"
+#include "sim/simulation_motion.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window/splash_window.h"
 #include "ui/program_info.h"
@@ -120,6 +121,9 @@ int RunProgram(int argc, char** argv) {
     if (const std::optional<std::string>& problem = devices.SimulationFaultProblem())
         toolkit.MessageBox(std::string(SimulationFaultsVariable) + ": " + *problem +
                            ". The simulated devices run without faults.");
+    if (const std::optional<std::string>& problem = devices.SimulationMotionProblem())
+        toolkit.MessageBox(std::string(SimulationMotionVariable) + ": " + *problem +
+                           ". The simulated sensor keeps still.");
     Context ctx(Services{clock, delay, toolkit, devices.Port(), devices.UsbDriver(), locale}, devices.Ids());
     AppEnvironment env{ctx, toolkit, system, registry, process, portAccess};
 

@@ -161,12 +161,12 @@ TEST_F(SimulatedSensorTest, OffsetsAndCorrectionsApplyWithTheTableScales) {
     const int32_t gyro = Read(XGYRO_OUT), accel = Read(YACCL_OUT), magn = Read(XMAGN_OUT);
     Write(XGYRO_OFF, 80);                                        // 80 x 0.0125 = 1 deg/sec
     Write(YACCL_OFF, 300);                                       // 300 x 0.00333 g
-    Write(XMAGN_HIF, -100);                                      // -50 mG
+    Write(XMAGN_HIF, -100);                                      // -50 mG, taken off the raw field
     Write(ZMAGN_SIF, 3 * SimulatedSensor::SoftIronNeutral / 2);  // gain 1.5
     NextSample();
     EXPECT_EQ(Read(XGYRO_OUT), gyro + 20);
     EXPECT_EQ(Read(YACCL_OUT), accel + 300);
-    EXPECT_EQ(Read(XMAGN_OUT), magn - 100);
+    EXPECT_EQ(Read(XMAGN_OUT), magn + 100);
     EXPECT_EQ(Read(ZMAGN_OUT), 1290);  // 1.5 x 430 mG
 }
 
