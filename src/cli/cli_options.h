@@ -28,6 +28,9 @@ struct CliOptions {
     bool lsb = false;                     // log: register counts instead of physical units
     bool everySample = false;             // stream: every sample once, paced by the sensor's new data
     std::optional<std::string> plotDir;   // analyze: where the plots go
+    std::optional<double> seconds;        // magcal: how long to capture
+    bool writeWords = false;              // magcal: write the fitted corrections
+    bool flash = false;                   // magcal: save them to flash afterwards
 };
 
 /// Parses the arguments after the program name: the common options anywhere, a command's own

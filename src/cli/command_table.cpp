@@ -34,6 +34,19 @@ constexpr CommandOption CountOption{"--count", true, ApplyCount};
 constexpr CommandOption DelayOption{"--delay", true, ApplyDelay};
 constexpr CommandOption EverySampleOption{"--every-sample", false, ApplyEverySample};
 constexpr std::array StreamOptions{CountOption, DelayOption, EverySampleOption};
+constexpr std::array MagcalOptions{
+    CommandOption{"--seconds", true, ApplyMagcalSeconds},
+    CommandOption{"--write", false,
+                  [](const std::string&, CliOptions& o) -> std::optional<std::string> {
+                      o.writeWords = true;
+                      return std::nullopt;
+                  }},
+    CommandOption{"--flash", false,
+                  [](const std::string&, CliOptions& o) -> std::optional<std::string> {
+                      o.flash = true;
+                      return std::nullopt;
+                  }},
+};
 
 std::optional<std::string> NoArguments(const CliOptions& o) {
     if (o.arguments.empty()) return std::nullopt;
@@ -144,6 +157,21 @@ const std::array Commands{
         .checkArguments = AnalyzeArguments,
         .reachesSensor = false,
         .run = RunAnalyze,
+    },
+    CliCommand{
+        .name = "magcal",
+        .help =
+            "  magcal [--seconds N] [--write] [--flash]\n"
+            "                         magnetometer calibration: captures for N seconds (default 30) while\n"
+            "                         the sensor is turned through every orientation, fits the hard- and\n"
+            "                         soft-iron corrections and prints them with their register words and\n"
+            "                         the field strength's spread before and after; --write writes them\n"
+            "                         and checks them with a second capture (keep turning), putting the\n"
+            "                         words held before back when the field does not steady; --flash then\n"
+            "                         saves them to flash\n",
+        .options = MagcalOptions,
+        .checkArguments = MagcalArguments,
+        .run = RunMagcal,
     },
     CliCommand{
         .name = "flash",

@@ -15,11 +15,15 @@ int RunFlash(CommandRun& run);
 int RunLog(CommandRun& run);
 
 int RunAnalyze(CommandRun& run);
+int RunMagcal(CommandRun& run);
 
 /// The log command's own options.
 std::span<const CommandOption> LogOptions();
 /// The analyze command's own options and the check of its file arguments.
 std::span<const CommandOption> AnalyzeOptions();
 std::optional<std::string> AnalyzeArguments(const CliOptions& options);
+/// The magcal command's option values and argument check.
+std::optional<std::string> ApplyMagcalSeconds(const std::string& value, CliOptions& options);
+std::optional<std::string> MagcalArguments(const CliOptions& options);
 
 }  // namespace kyrin::cli

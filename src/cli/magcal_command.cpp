@@ -1,0 +1,139 @@
+// kyrin-cli magcal: hard- and soft-iron corrections fitted from the magnetometer while the sensor
+// is turned, and with --write put into the sensor and checked.
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/interrupt_stop.h"
+#include "configuration/calibration.h"
+#include "configuration/magnetometer_calibration.h"
+#include "configuration/magnetometer_capture.h"
+#include "program/context.h"
+
+namespace kyrin::cli {
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string HexWord(int32_t word) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(word) & 0xFFFFu);
+    return text;
+}
+
+// The three magnetometer outputs, every sample once, for `seconds` (or until Ctrl-C or a link
+// failure), with a progress line of the coverage on a terminal.
+std::vector<FieldVector> CaptureField(CommandRun& run, double seconds, const MagnetometerWords& held,
+                                      const char* what) {
+    Context& ctx = run.ctx;
+    MagnetometerCapture capture(ctx.Registers, ctx.Table, ctx.Spi, ctx.services.clock);
+    const bool progress = &run.err == &std::cerr && isatty(STDERR_FILENO) == 1;
+    const auto show = [&](double elapsed) {
+        const std::optional<std::vector<FieldVector>> raw = RawField(capture.Field(), held, ctx.Table);
+        const int visited = raw ? CoverageAroundBox(*raw).visited : 0;
+        run.err << '\r' << what << ' ' << Fixed(elapsed, 0) << " of " << Fixed(seconds, 0) << " s, coverage "
+                << visited << " of " << CoverageBins << " directions   " << std::flush;
+    };
+    capture.Run(
+        seconds, [&] { return run.messages.failed || InterruptStop::Requested(); },
+        progress ? std::function<void(double)>(show) : nullptr);
+    if (progress) run.err << '\n';
+    return capture.Field();
+}
+
+void PrintFit(std::ostream& out, const MagnetometerCalibration& cal, const MagnetometerWords& held) {
+    const EllipsoidFit& fit = *cal.fit;
+    out << "axis\toffset mG\tscale\tHIF\tSIF\tHIF held\tSIF held\n";
+    for (size_t i = 0; i < 3; ++i)
+        out << "XYZ"[i] << '\t' << Fixed(fit.offset[i], 2) << '\t' << Fixed(fit.scale[i], 4) << '\t'
+            << HexWord(cal.correction.words.hardIron[i]) << '\t' << HexWord(cal.correction.words.softIron[i])
+            << '\t' << HexWord(held.hardIron[i]) << '\t' << HexWord(held.softIron[i]) << '\n';
+    out << "field strength\t" << Fixed(fit.fieldStrength, 2) << " mG\n";
+    out << "spread before\t" << Fixed(fit.spreadBefore, 2) << " %\n";
+    out << "spread after\t" << Fixed(fit.spreadAfter, 2) << " %\n";
+    out << "coverage\t" << cal.coverage.visited << " of " << CoverageBins << " directions\n";
+    out << "samples\t" << fit.samplesUsed << " (" << fit.samplesRejected << " left out)\n";
+}
+
+}  // namespace
+
+std::optional<std::string> ApplyMagcalSeconds(const std::string& text, CliOptions& o) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 1 ||
+        value > 3600)
+        return "--seconds needs seconds from 1 to 3600, not \"" + text + "\"";
+    o.seconds = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> MagcalArguments(const CliOptions& o) {
+    if (!o.arguments.empty()) return "magcal takes no argument \"" + o.arguments[0] + "\"";
+    if (o.flash && !o.writeWords) return "--flash needs --write: only written corrections can be saved";
+    return std::nullopt;
+}
+
+int RunMagcal(CommandRun& run) {
+    Context& ctx = run.ctx;
+    const RegisterUpdate update{ctx.Registers, ctx.LastRead, ctx.services.delay};
+    const double seconds = run.options.seconds.value_or(30.0);
+    InterruptStop ctrlC;
+
+    const MagnetometerWords held = ReadMagnetometerWords(update);
+    if (run.messages.failed) return ExitFailed;
+    const std::vector<FieldVector> before = CaptureField(run, seconds, held, "turn the sensor:");
+    if (run.messages.failed) return ExitFailed;
+    const MagnetometerCalibration cal = CalibrateMagnetometer(before, held, ctx.Table);
+    if (!cal.fit) {
+        run.err << "kyrin-cli: no fit from " << before.size() << " samples: " << cal.refusal << '\n';
+        return InterruptStop::Requested() ? ExitInterrupted : ExitFailed;
+    }
+    PrintFit(run.out, cal, held);
+    if (cal.correction.clamped)
+        run.err << "kyrin-cli: a correction lies beyond what its register holds; the nearest word is used\n";
+    if (!run.options.writeWords) return ExitOk;
+    if (InterruptStop::Requested()) return ExitInterrupted;
+
+    const MagnetometerWords written = WriteMagnetometerWords(update, cal.correction.words);
+    if (run.messages.failed) return ExitFailed;
+    if (written != cal.correction.words) {
+        run.err << "kyrin-cli: the sensor does not hold the words written; the words held before go back\n";
+        WriteMagnetometerWords(update, held);
+        return ExitFailed;
+    }
+    // The check needs the sensor turned again: the spread of the corrected field over orientations.
+    const double checkSeconds = std::clamp(seconds / 3.0, 5.0, 20.0);
+    const std::vector<FieldVector> after = CaptureField(run, checkSeconds, written, "check, keep turning:");
+    if (run.messages.failed) return ExitFailed;
+    const double spreadBefore = FieldSpreadPercent(before);
+    const double spreadAfter = FieldSpreadPercent(after);
+    if (InterruptStop::Requested() || after.size() < 2 || !CorrectionImproved(spreadBefore, spreadAfter)) {
+        WriteMagnetometerWords(update, held);
+        if (InterruptStop::Requested() || after.size() < 2) {
+            run.err << "kyrin-cli: the check was not finished; the words held before were written back\n";
+            return InterruptStop::Requested() ? ExitInterrupted : ExitFailed;
+        }
+        run.err << "kyrin-cli: " << ModelMismatchMessage(spreadBefore, spreadAfter) << '\n';
+        return ExitFailed;
+    }
+    run.out << "written\tspread " << Fixed(spreadBefore, 2) << " % before, " << Fixed(spreadAfter, 2)
+            << " % after\n";
+    if (run.options.flash) {
+        ctx.Registers.SaveToFlash(CalibrationFlashWaitMs);
+        if (run.messages.failed) return ExitFailed;
+        run.out << "flash\tsaved\n";
+    }
+    return ExitOk;
+}
+
+}  // namespace kyrin::cli

@@ -1,0 +1,113 @@
+#include "configuration/magnetometer_calibration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "configuration/calibration.h"
+
+namespace kyrin {
+
+namespace {
+
+const CalibrationRow& CalibrationRowOf(int16_t row) {
+    return *std::find_if(CalibrationRows.begin(), CalibrationRows.end(),
+                         [row](const CalibrationRow& r) { return r.row == row; });
+}
+
+// `value` in counts of `row`, rounded half to even, held inside the row's entry limits.
+int32_t HeldCount(int16_t row, double value, const RegisterTable& table, bool& clamped) {
+    const RegisterEntry& entry = *table.Row(row);
+    const EntryLimits limits = HeldLimits(CalibrationRowOf(row), entry);
+    const double held = std::clamp(value, limits.lower, limits.upper);
+    if (held != value) clamped = true;
+    return static_cast<int32_t>(std::nearbyint(held / static_cast<double>(entry.RegScale)));
+}
+
+}  // namespace
+
+MagnetometerWords ReadMagnetometerWords(const RegisterUpdate& update) {
+    MagnetometerWords words;
+    for (size_t i = 0; i < 3; ++i) words.hardIron[i] = update.Read(HardIronRows[i]);
+    for (size_t i = 0; i < 3; ++i) words.softIron[i] = update.Read(SoftIronRows[i]);
+    return words;
+}
+
+MagnetometerWords WriteMagnetometerWords(const RegisterUpdate& update, const MagnetometerWords& words) {
+    MagnetometerWords held;
+    for (size_t i = 0; i < 3; ++i)
+        held.hardIron[i] = update.WriteAndReadBack(HardIronRows[i], words.hardIron[i], ManualUpdateWaitMs);
+    for (size_t i = 0; i < 3; ++i)
+        held.softIron[i] = update.WriteAndReadBack(SoftIronRows[i], words.softIron[i], ManualUpdateWaitMs);
+    return held;
+}
+
+std::optional<std::vector<FieldVector>> RawField(std::span<const FieldVector> outputs,
+                                                 const MagnetometerWords& held, const RegisterTable& table) {
+    std::array<double, 3> offset{};
+    std::array<double, 3> gain{};
+    for (size_t i = 0; i < 3; ++i) {
+        if (held.softIron[i] == 0) return std::nullopt;
+        offset[i] = held.hardIron[i] * static_cast<double>(table.Row(HardIronRows[i])->RegScale);
+        gain[i] = static_cast<double>(held.softIron[i]) / SoftIronUnity;
+    }
+    std::vector<FieldVector> raw(outputs.size());
+    for (size_t k = 0; k < outputs.size(); ++k)
+        for (size_t i = 0; i < 3; ++i) raw[k][i] = outputs[k][i] / gain[i] + offset[i];
+    return raw;
+}
+
+CorrectionWords WordsForFit(const EllipsoidFit& fit, const RegisterTable& table) {
+    CorrectionWords result;
+    for (size_t i = 0; i < 3; ++i) {
+        result.words.hardIron[i] = HeldCount(HardIronRows[i], fit.offset[i], table, result.clamped);
+        result.words.softIron[i] =
+            HeldCount(SoftIronRows[i], fit.scale[i] * SoftIronUnity, table, result.clamped);
+    }
+    return result;
+}
+
+MagnetometerCalibration CalibrateMagnetometer(std::span<const FieldVector> outputs,
+                                              const MagnetometerWords& held, const RegisterTable& table) {
+    MagnetometerCalibration result;
+    const std::optional<std::vector<FieldVector>> raw = RawField(outputs, held, table);
+    if (!raw) {
+        result.refusal = "a soft-iron correction of 0 is held: the magnetometer reads 0 whatever it senses";
+        return result;
+    }
+    result.coverage = CoverageAroundBox(*raw);
+    if (result.coverage.still) {
+        result.refusal =
+            "the field hardly changed: turn the sensor through every orientation while it captures";
+        return result;
+    }
+    if (!result.coverage.Sufficient()) {
+        result.refusal = "too little of the sphere covered (" + std::to_string(result.coverage.visited) +
+                         " of " + std::to_string(CoverageBins) + " directions); turn the sensor toward " +
+                         result.coverage.MissingDirections();
+        return result;
+    }
+    std::string why;
+    result.fit = FitAxisAlignedEllipsoid(*raw, &why);
+    if (!result.fit) {
+        result.refusal = why;
+        return result;
+    }
+    result.correction = WordsForFit(*result.fit, table);
+    return result;
+}
+
+bool CorrectionImproved(double spreadBeforePercent, double spreadAfterPercent) {
+    return spreadAfterPercent < spreadBeforePercent;
+}
+
+std::string ModelMismatchMessage(double spreadBeforePercent, double spreadAfterPercent) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the field strength did not steady (spread %.2f %% before, %.2f %% after): the correction "
+                  "model does not match this sensor; the words held before were written back",
+                  spreadBeforePercent, spreadAfterPercent);
+    return text;
+}
+
+}  // namespace kyrin

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "configuration/magnetometer_fit.h"
+#include "configuration/register_update.h"
+#include "registers/register_table.h"
+
+namespace kyrin {
+
+/// The six magnetometer correction words: XMAGN_HIF..ZMAGN_HIF and XMAGN_SIF..ZMAGN_SIF. The
+/// sensor is taken to correct each axis as (raw - HIF x scale) x SIF / SoftIronUnity.
+struct MagnetometerWords {
+    std::array<int32_t, 3> hardIron{};
+    std::array<int32_t, 3> softIron{SoftIronUnity, SoftIronUnity, SoftIronUnity};
+    bool operator==(const MagnetometerWords&) const = default;
+};
+
+inline constexpr std::array<int16_t, 3> MagnetometerOutputRows{XMAGN_OUT, YMAGN_OUT, ZMAGN_OUT};
+inline constexpr std::array<int16_t, 3> HardIronRows{XMAGN_HIF, YMAGN_HIF, ZMAGN_HIF};
+inline constexpr std::array<int16_t, 3> SoftIronRows{XMAGN_SIF, YMAGN_SIF, ZMAGN_SIF};
+
+/// Reads the six words the sensor holds now.
+MagnetometerWords ReadMagnetometerWords(const RegisterUpdate& update);
+
+/// Writes the six words as the calibration window's updates do (write, its wait, read back) and
+/// returns what the sensor holds afterwards.
+MagnetometerWords WriteMagnetometerWords(const RegisterUpdate& update, const MagnetometerWords& words);
+
+/// The raw field behind outputs the sensor gave while it held `held`: the held correction
+/// undone. Nothing when a held soft-iron word is 0 (the sensor then puts out 0 whatever it senses).
+std::optional<std::vector<FieldVector>> RawField(std::span<const FieldVector> outputs,
+                                                 const MagnetometerWords& held, const RegisterTable& table);
+
+/// The words that put the fitted ellipsoid onto a sphere: the offset in steps of the hard-iron
+/// rows' scale, the factor in steps of 1 / SoftIronUnity, each held inside what its register
+/// takes (hard iron -4096 to 4095.5 mG). `clamped` says whether any word had to be held in.
+struct CorrectionWords {
+    MagnetometerWords words;
+    bool clamped = false;
+};
+CorrectionWords WordsForFit(const EllipsoidFit& fit, const RegisterTable& table);
+
+/// Outcome of a fit from captured sensor outputs.
+struct MagnetometerCalibration {
+    std::optional<EllipsoidFit> fit;  // nothing when refused
+    std::string refusal;              // why, when refused
+    DirectionCoverage coverage;
+    CorrectionWords correction;
+};
+
+/// Undoes the held correction, checks the coverage and fits. Refuses a fit from poor coverage,
+/// naming the directions that are missing.
+MagnetometerCalibration CalibrateMagnetometer(std::span<const FieldVector> outputs,
+                                              const MagnetometerWords& held, const RegisterTable& table);
+
+/// Whether the words written made the field strength steadier: the spread after them below the
+/// spread the sensor showed before. When not, the correction model does not match the sensor and
+/// the old words go back.
+bool CorrectionImproved(double spreadBeforePercent, double spreadAfterPercent);
+
+/// The message for a correction that did not improve the field.
+std::string ModelMismatchMessage(double spreadBeforePercent, double spreadAfterPercent);
+
+}  // namespace kyrin

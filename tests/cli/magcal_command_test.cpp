@@ -1,0 +1,45 @@
+// kyrin-cli magcal: its usage and its refusal of a sensor that is not turned.
+#include <gtest/gtest.h>
+
+#include "cli/cli_command.h"
+#include "cli_fixture.h"
+
+namespace kyrin::cli {
+namespace {
+
+class MagcalCommand : public InEmptyDirectory {
+  protected:
+    MagcalCommand() : InEmptyDirectory("kyrin_magcal") {}
+};
+
+TEST_F(MagcalCommand, UsageErrorsNameTheProblem) {
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"--simulate", "magcal", "--flash"},
+         "kyrin-cli: --flash needs --write: only written corrections can be saved\n"},
+        {{"--simulate", "magcal", "--seconds", "0.5"},
+         "kyrin-cli: --seconds needs seconds from 1 to 3600, not \"0.5\"\n"},
+        {{"--simulate", "magcal", "now"}, "kyrin-cli: magcal takes no argument \"now\"\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunInProcess(c.args);
+        EXPECT_EQ(o.status, ExitUsage);
+        EXPECT_TRUE(o.err.starts_with(c.err)) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST_F(MagcalCommand, ASensorLeftStillIsRefusedAndNothingIsWritten) {
+    const Outcome o =
+        RunInProcess({"--simulate", "--interface", "usb", "magcal", "--seconds", "1", "--write"});
+    EXPECT_EQ(o.status, ExitFailed);
+    EXPECT_NE(o.err.find("the field hardly changed: turn the sensor through every orientation"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.out, "");
+}
+
+}  // namespace
+}  // namespace kyrin::cli

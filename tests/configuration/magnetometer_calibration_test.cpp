@@ -1,0 +1,70 @@
+// The magnetometer calibration end to end on the simulated sensor turned through every
+// orientation, on virtual time over the simulated card.
+#include "configuration/magnetometer_calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "configuration/magnetometer_capture.h"
+#include "sim/simulation_motion.h"
+#include "support/simulated_context.h"
+
+namespace kyrin {
+namespace {
+
+class MagnetometerCalibrationOnSimulator : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(s.UseUsbCard());
+        s.sim.card.SetRoundTrip(s.delay, 250e-6);
+    }
+    std::vector<FieldVector> Capture(double seconds) {
+        MagnetometerCapture capture(s.ctx.Registers, s.ctx.Table, s.ctx.Spi, s.clock);
+        capture.Run(seconds, {});
+        return capture.Field();
+    }
+    test::SimulatedContext s;
+    RegisterUpdate update{s.ctx.Registers, s.ctx.LastRead, s.delay};
+};
+
+TEST_F(MagnetometerCalibrationOnSimulator, FitsWritesAndSteadiesTheFieldOfAKnownDistortion) {
+    ASSERT_FALSE(ApplySimulationMotion(s.sim.sensor.scene(), "tumble, hard=120:-80:40, soft=1.15:0.9:1.0"));
+    const MagnetometerWords held = ReadMagnetometerWords(update);
+    const std::vector<FieldVector> before = Capture(30.0);
+    ASSERT_GT(before.size(), 20000u);  // every sample of 30 s at 819.2 per second, nearly
+    const MagnetometerCalibration cal = CalibrateMagnetometer(before, held, s.ctx.Table);
+    ASSERT_TRUE(cal.fit) << cal.refusal;
+
+    const double mean = std::cbrt(1.15 * 0.9 * 1.0);
+    const MagnetometerWords implied{{240, -160, 80},
+                                    {static_cast<int32_t>(std::lround(2048 * mean / 1.15)),
+                                     static_cast<int32_t>(std::lround(2048 * mean / 0.9)),
+                                     static_cast<int32_t>(std::lround(2048 * mean / 1.0))}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(cal.correction.words.hardIron[i], implied.hardIron[i], 2) << i;
+        EXPECT_NEAR(cal.correction.words.softIron[i], implied.softIron[i], 3) << i;
+    }
+    EXPECT_EQ(WriteMagnetometerWords(update, cal.correction.words), cal.correction.words);
+
+    const std::vector<FieldVector> after = Capture(10.0);
+    EXPECT_GT(FieldSpreadPercent(before), 10.0);
+    EXPECT_LT(FieldSpreadPercent(after), 1.0);
+    EXPECT_TRUE(CorrectionImproved(FieldSpreadPercent(before), FieldSpreadPercent(after)));
+
+    // A second calibration starts from the corrected outputs and finds the same raw field.
+    const MagnetometerCalibration again =
+        CalibrateMagnetometer(Capture(30.0), cal.correction.words, s.ctx.Table);
+    ASSERT_TRUE(again.fit) << again.refusal;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(again.correction.words.hardIron[i], implied.hardIron[i], 2) << i;
+}
+
+TEST_F(MagnetometerCalibrationOnSimulator, ASensorThatIsNotTurnedIsRefused) {
+    const MagnetometerCalibration cal = CalibrateMagnetometer(Capture(5.0), MagnetometerWords{}, s.ctx.Table);
+    EXPECT_FALSE(cal.fit);
+    EXPECT_NE(cal.refusal.find("the field hardly changed"), std::string::npos) << cal.refusal;
+}
+
+}  // namespace
+}  // namespace kyrin
