@@ -51,17 +51,22 @@ CalibratedDelay::CalibratedDelay(Clock& clock, BusyPointer& busy, bool hasComman
     : CalibratedDelay(clock, busy, hasCommandLineArgument, CountSteps) {}
 
 CalibratedDelay::CalibratedDelay(Clock& clock, BusyPointer& busy, bool hasCommandLineArgument,
-                                 StepCounter counter)
+                                 StepCounter counter, DeadlineDelay::Sleep sleep)
     : clock_(clock),
       busy_(busy),
       hasCommandLineArgument_(hasCommandLineArgument),
-      counter_(std::move(counter)) {}
+      counter_(std::move(counter)),
+      pause_(clock, std::move(sleep)) {}
 
 void CalibratedDelay::DelayMs(float ms) {
     const int32_t steps = DelaySteps(ms);
     if (steps == 0) return;
     if (!delayCalibrated_) CalibrateDelay();
     counter_(steps, loopsPer10us_);
+}
+
+void CalibratedDelay::PauseMs(float ms) {
+    pause_.DelayMs(ms);
 }
 
 double CalibratedDelay::TimedWait(float ms) {

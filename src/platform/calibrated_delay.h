@@ -5,6 +5,7 @@
 
 #include "platform/busy_pointer.h"
 #include "platform/clock.h"
+#include "platform/deadline_delay.h"
 #include "platform/delay_service.h"
 
 namespace kyrin {
@@ -29,11 +30,16 @@ class CalibratedDelay final : public DelayService {
     /// `hasCommandLineArgument`: the program was started with a non-empty argument text,
     /// which lowers the starting count to 200.
     CalibratedDelay(Clock& clock, BusyPointer& busy, bool hasCommandLineArgument);
-    CalibratedDelay(Clock& clock, BusyPointer& busy, bool hasCommandLineArgument, StepCounter counter);
+    /// `sleep` stands in for the thread's sleep of PauseMs.
+    CalibratedDelay(Clock& clock, BusyPointer& busy, bool hasCommandLineArgument, StepCounter counter,
+                    DeadlineDelay::Sleep sleep = DeadlineDelay::SleepOnSteadyClock);
 
     /// Waits DelaySteps(ms) steps; 0 returns at once without calibrating. The first non-zero
     /// wait before calibration calibrates first.
     void DelayMs(float ms) override;
+    /// The same number of steps measured on the monotonic clock: it sleeps until about a
+    /// millisecond before the end and reads the clock for the rest, needing no calibration.
+    void PauseMs(float ms) override;
 
     /// Measures the loop count for 10 microseconds: one to three 0.5-s trials from the starting
     /// count (raised ×40 and ×6 while a trial is implausibly short), a proportional correction,
@@ -51,6 +57,7 @@ class CalibratedDelay final : public DelayService {
     BusyPointer& busy_;
     bool hasCommandLineArgument_;
     StepCounter counter_;
+    DeadlineDelay pause_;
     int32_t loopsPer10us_ = 1000;
     bool delayCalibrated_ = false;
 };

@@ -171,6 +171,26 @@ TEST_F(DelayFixture, CalibratesOnlyOnce) {
     EXPECT_EQ(counts, expected);
 }
 
+TEST_F(DelayFixture, PauseSleepsAllButTheLastMillisecondAndCountsNothing) {
+    // The sleep wakes a millisecond late, so the clock reads that follow find the deadline passed.
+    std::vector<double> sleeps;
+    CalibratedDelay delay(
+        clock, busy, false, [this](int32_t, int32_t) { ADD_FAILURE() << "counted"; },
+        [&](double s) {
+            sleeps.push_back(s);
+            clock.Advance(s + 1e-3);
+        });
+    const double start = clock.MonotonicSeconds();
+    delay.PauseMs(1000);
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_NEAR(sleeps[0], 0.999, 1e-9);
+    EXPECT_NEAR(clock.MonotonicSeconds() - start, 1.0, 1e-9);
+    delay.PauseMs(0);
+    EXPECT_EQ(sleeps.size(), 1u);
+    EXPECT_FALSE(delay.DelayCalibrated());  // the clock needs no calibration
+    EXPECT_TRUE(busy.states.empty());
+}
+
 TEST(CountSteps, RealLoopIsNotFoldedAway) {
     // Not a timing test: a lower bound that only a removed or shortened loop can miss.
     SystemClock clock;

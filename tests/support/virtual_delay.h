@@ -22,12 +22,22 @@ class VirtualDelay final : public DelayService {
         ++calls_;
     }
 
+    /// A pause waits as DelayMs does and is counted apart: the caller let the thread rest.
+    void PauseMs(float ms) override {
+        const int32_t steps = DelaySteps(ms);
+        DelayMs(ms);
+        if (steps != 0) pausedMs_ += steps / 100.0;
+    }
+
     double TotalMs() const { return totalMs_; }
+    /// The part of TotalMs waited in pauses.
+    double PausedMs() const { return pausedMs_; }
     int64_t Calls() const { return calls_; }
 
   private:
     VirtualClock& clock_;
     double totalMs_ = 0.0;
+    double pausedMs_ = 0.0;
     int64_t calls_ = 0;
 };
 
