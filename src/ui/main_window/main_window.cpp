@@ -1,5 +1,5 @@
-// frmForm1: construction and layout. The handlers live in main_load_window.cpp (load, device,
-// interface, menus, unload) and main_readout_window.cpp (readout, charts, status, self-test,
+// frmForm1: construction and layout. The handlers live in main_window_load.cpp (load, device,
+// interface, menus, unload) and main_window_readout.cpp (readout, charts, status, self-test,
 // power-down).
 #include "ui/main_window/main_window.h"
 
@@ -36,7 +36,11 @@
 namespace kyrin {
 
 MainWindow::MainWindow(AppEnvironment& env, std::filesystem::path settingsFile)
-    : QMainWindow(nullptr), env_(env), settingsFile_(std::move(settingsFile)) {
+    : QMainWindow(nullptr),
+      env_(env),
+      settingsFile_(std::move(settingsFile)),
+      loop_(env.ctx.Registers, env.ctx.AppSettings, env.ctx.services.delay, env.ctx.services.clock,
+            env.ctx.services.locale, *this) {
     setObjectName("frmForm1");
     setWindowTitle("Telvane Evaluation Software");
     BuildMenus();

@@ -11,6 +11,7 @@
 
 #include "base/settings.h"
 #include "readout/connection_status.h"
+#include "readout/readout_loop.h"
 #include "ui/toolkit/app_environment.h"
 
 class QAction;
@@ -36,10 +37,11 @@ enum class ToolWindow { Calibration, Operation, Alarms, Datalog, Registers };
 /// register, self-test and power-down; the menus choose the adapter and the device model and
 /// open the tool windows; closing it saves the settings and ends the program.
 ///
-/// The handlers keep their window-layer names. Long activities (the readout loop, the
-/// power-down wait) run inside their click handler and let events run through
-/// Toolkit::DoEvents at fixed points; the caption of cmdReadData is the loop's run flag.
-class MainWindow : public QMainWindow {
+/// The readout and its loop run in a ReadoutLoop (readout/readout_loop.h) that this window is
+/// the view of: the loop reads, the window shows what it is handed. The handlers keep their
+/// window-layer names; long activities (the readout loop, the power-down wait) run inside their
+/// click handler and let events run through Toolkit::DoEvents at fixed points.
+class MainWindow : public QMainWindow, private ReadoutLoopView {
   public:
     /// Builds the window with its design captions; nothing touches the sensor until Form_Load.
     /// `settingsFile` is where the unload handler writes the settings.
@@ -50,41 +52,11 @@ class MainWindow : public QMainWindow {
     /// control shadows, gyroscope scales, one readout pass and the temperature check. Call
     /// once, before the window is first shown.
     void Form_Load();
-    /// The unload handler (close box and "Exit"): pause 250 ms, write the settings, end.
-    void Form_Unload();
     /// True once the unload handler has run; running activities stop at their next check.
     bool Ended() const { return ended_; }
 
+    /// The device model: menu ticks, chart scales and axis labels, the plot frame's caption.
     void setDevice(int model);
-    void SETGYROSCALES();
-    /// False (after the message) when no usable interface is chosen; corrects Interface and the ticks.
-    bool Check_Interface();
-
-    // Readout and loop.
-    void cmdReadData_Click();
-    void ReadData();
-    void ckLoop_Click();
-    void txtLoopDelay_Change();
-    void CheckTemperature();
-
-    // Charts.
-    void PlotDataPoints1(std::span<const float> samples, float top, float bottom);
-    void PlotDataPoints2(std::span<const float> samples, float top, float bottom);
-    void PlotDataPoints3(std::span<const float> samples, float top, float bottom);
-    void ckG_Click(int index);
-
-    // Status, self-test, power-down.
-    void CmdUpdateStatus_Click();
-    void optSTON_Click();
-    void optSTOFF_Click();
-    void txtPowerDown_Change();
-    void cmdPowerDown_Click();
-
-    // Menus.
-    void mnuPort_Click();
-    void mnuUsb_Click();
-    void MnuCal_Click();
-    void MnuExit_Click();
     /// Makes the menu items of `which` open a tool window through `open` (enabling them);
     /// until then they are disabled. `open` gets this window as the owner and shows the tool
     /// window modally through Toolkit::ShowModal; "Calibration" checks the interface first.
@@ -117,8 +89,24 @@ class MainWindow : public QMainWindow {
     QGroupBox* BuildPowerDownFrame();
     void ConnectHandlers();
 
+    // The steps of the load handler, in their order.
+    void SetTraceColours();
+    void NameOsFamily();
     void PrepareInterface();
+    void SetTraceDefaults();
+    void SetTitle();
     void ShowInterfaceTicks();
+    void ReadControlState();
+    /// The first readout pass (with "Loop" unticked, which is ticked afterwards) and the
+    /// temperature check on the values it showed.
+    void FirstReadout();
+    void CheckTemperature();
+
+    /// The unload handler (close box and "Exit"): pause 250 ms, write the settings, end.
+    void Form_Unload();
+    void SETGYROSCALES();
+    /// False (after the message) when no usable interface is chosen; corrects Interface and the ticks.
+    bool Check_Interface();
     /// What the load handler does once an adapter is usable, for an adapter chosen later from the
     /// menu: the control shadows, the gyroscope scales and the sensor's identification.
     void InterfaceChosen();
@@ -130,11 +118,37 @@ class MainWindow : public QMainWindow {
     void ReadSensorIdentity();
     void ShowConnectionStatus();
     void OpenToolWindow(ToolWindow which);
-    /// One readout pass; in the loop the events run once between the reads and the drawing.
-    /// False when the program ended meanwhile.
-    bool ReadPass(bool inLoop);
     bool NoInterface() const;
     char DecimalSeparator() const;
+
+    // Handlers of the controls and menu items.
+    void cmdReadData_Click();
+    void ckLoop_Click();
+    void txtLoopDelay_Change();
+    void ckG_Click(int index);
+    void CmdUpdateStatus_Click();
+    void optSTON_Click();
+    void optSTOFF_Click();
+    void txtPowerDown_Change();
+    void cmdPowerDown_Click();
+    void mnuPort_Click();
+    void mnuUsb_Click();
+    void MnuCal_Click();
+    void MnuExit_Click();
+
+    /// Adds one pass to chart `chart` (0 rate, 1 acceleration, 2 magnetic) with its full scale
+    /// and the ticks of its three traces.
+    void PlotDataPoints(int chart, std::span<const float, ChartSampleCount> samples);
+
+    // ReadoutLoopView: what the readout loop hands the window.
+    bool LoopTicked() override;
+    void ShowLoopState(LoopState state) override;
+    void ShowRow(int row, const std::string& text, SupplyColour supply) override;
+    bool RunEvents() override;
+    void Plot(std::span<const float, ChartSampleCount> samples) override;
+    void ShowStatus(int32_t word) override;
+    float LoopDelayMs() override;
+    void PassEnded() override;
 
     AppEnvironment& env_;
     std::filesystem::path settingsFile_;
@@ -152,9 +166,8 @@ class MainWindow : public QMainWindow {
     bool usbChoicePending_ = false;  // the Usb item waits for the selection window to close
 
     std::optional<int32_t> productId_;  // the identification read after the adapter was chosen
-    PassRate passRate_;
-    bool looping_ = false;  // the readout loop runs: the status line shows its rate
     std::optional<ConnectionState> shownStatus_;
+    ReadoutLoop loop_;
 
     // Controls, named as in the window design (objectName is the same; tests find them by it).
     QAction* mnuPort = nullptr;

@@ -31,23 +31,40 @@ constexpr const char* NoUsbMessage = "USB not available for Windows95";
 }  // namespace
 
 void MainWindow::Form_Load() {
-    Context& ctx = env_.ctx;
-    Settings& settings = ctx.AppSettings;
+    SetTraceColours();
+    NameOsFamily();
+    PrepareInterface();
+    SetTraceDefaults();
+    txtLoopDelay->setText("5");
+    setDevice(env_.ctx.AppSettings.Device);
+    SetTitle();
+    ShowInterfaceTicks();
+    // Without an interface the load ends here: no register traffic.
+    if (!NoInterface()) {
+        CmdUpdateStatus_Click();
+        txtPowerDown->setText("0");
+        lblPDElapsed->setText("0.0");
+        ReadControlState();
+        FirstReadout();
+        ReadSensorIdentity();
+    }
+    ShowConnectionStatus();
+}
 
-    // 1. Trace colours and cursor read-outs.
+void MainWindow::SetTraceColours() {
     for (int i = 2; i <= 10; ++i) {
         const Rgb c = DefaultTraceColour(i);
         TraceColor[static_cast<size_t>(i)] = QColor(c.r, c.g, c.b);
     }
     for (int chart = 0; chart < 3; ++chart) charts_->ResetCursorReadouts(chart);
+}
 
-    // 2. Operating-system family.
-    ctx.OsName = OsNameFor(env_.system.PlatformId(), env_.system.VersionNumber(), env_.system.BuildNumber());
+void MainWindow::NameOsFamily() {
+    env_.ctx.OsName =
+        OsNameFor(env_.system.PlatformId(), env_.system.VersionNumber(), env_.system.BuildNumber());
+}
 
-    // 3. The adapter.
-    PrepareInterface();
-
-    // 4. Trace defaults.
+void MainWindow::SetTraceDefaults() {
     for (int i = 2; i <= 10; ++i) Shape[static_cast<size_t>(i)]->setVisible(false);
     for (int i : {2, 4, 6, 7, 8, 10}) {
         ckG[static_cast<size_t>(i)]->setChecked(true);
@@ -55,42 +72,29 @@ void MainWindow::Form_Load() {
     }
     charts_->ResetCursorReadouts(0);
     charts_->ResetCursorReadouts(1);
+}
 
-    // 5.-7. Loop delay, device model, title.
-    txtLoopDelay->setText("5");
-    setDevice(settings.Device);
+void MainWindow::SetTitle() {
     setWindowTitle(QString::fromStdString("Telvane - " + std::string("Kyrin 27125 Evaluation Software - ") +
                                           "Rev " + std::to_string(env_.system.MajorVersion())));
+}
 
-    // 8. Without an interface the load ends here: no register traffic.
-    ShowInterfaceTicks();
-    if (NoInterface()) {
-        ShowConnectionStatus();
-        return;
-    }
-
-    // 9.-15. First reads.
-    CmdUpdateStatus_Click();
-    txtPowerDown->setText("0");
-    lblPDElapsed->setText("0.0");
-    ctx.Registers.ReadRegister(MSC_CTRL);
-    ctx.Shadows.MscCtrlShadow = ctx.LastRead.Value;
+void MainWindow::ReadControlState() {
+    Context& ctx = env_.ctx;
+    ctx.Shadows.MscCtrlShadow = ctx.Registers.ReadRegister(MSC_CTRL).Value;
     ctx.Registers.ReadControlShadows();
     SETGYROSCALES();
+}
+
+void MainWindow::FirstReadout() {
     ckLoop->setChecked(false);
     cmdReadData_Click();
     ckLoop->setChecked(true);
     CheckTemperature();
-    ReadSensorIdentity();
-    ShowConnectionStatus();
 }
 
 void MainWindow::InterfaceChosen() {
-    Context& ctx = env_.ctx;
-    ctx.Registers.ReadRegister(MSC_CTRL);
-    ctx.Shadows.MscCtrlShadow = ctx.LastRead.Value;
-    ctx.Registers.ReadControlShadows();
-    SETGYROSCALES();
+    ReadControlState();
     ReadSensorIdentity();
 }
 
@@ -99,8 +103,7 @@ void MainWindow::ReadSensorIdentity() {
     productId_.reset();
     if (NoInterface() || (ctx.AppSettings.Interface == InterfaceUsb && !ctx.Cards.CurrentCard.Present))
         return;
-    ctx.Registers.ReadRegister(PROD_ID);
-    productId_ = ctx.LastRead.Value;
+    productId_ = ctx.Registers.ReadRegister(PROD_ID).Value;
 }
 
 void MainWindow::ShowConnectionStatus() {
@@ -112,7 +115,7 @@ void MainWindow::ShowConnectionStatus() {
     state.cardType = ctx.Cards.CurrentCard.CardType;
     state.cardReady = ctx.Cards.CurrentCard.Present;
     state.productId = productId_;
-    if (looping_) state.passesPerSecond = passRate_.PerSecond();
+    state.passesPerSecond = loop_.PassesPerSecond();
     // Asked for after every readout pass: the line is made again only when its content changed.
     if (shownStatus_ && *shownStatus_ == state) return;
     lblConnection->setText(QString::fromStdString(ConnectionStatusText(state)));

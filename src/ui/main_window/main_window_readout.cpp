@@ -1,5 +1,5 @@
-// frmForm1: the output-register readout and its loop, the charts, the status register,
-// self-test and power-down.
+// frmForm1: the window's side of the readout loop (rows, charts, status), self-test and
+// power-down.
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -18,9 +18,6 @@ namespace kyrin {
 
 namespace {
 
-const QString ReadCaption = QStringLiteral("Read");
-const QString StopCaption = QStringLiteral("STOP");
-
 void SetBackground(QWidget* w, QPalette::ColorRole role, QColor colour) {
     QPalette p = w->palette();
     if (p.color(role) == colour) return;
@@ -38,65 +35,11 @@ std::string Text(const QLabel* box) {
 }  // namespace
 
 void MainWindow::cmdReadData_Click() {
-    if (NoInterface()) return;
-    if (ckLoop->isChecked())
-        cmdReadData->setText(cmdReadData->text() == ReadCaption ? StopCaption : ReadCaption);
-    env_.toolkit.DoEvents();
-    ReadData();
-}
-
-void MainWindow::ReadData() {
-    if (!ckLoop->isChecked()) {
-        ReadPass(false);
-        return;
-    }
-    passRate_.Start(env_.ctx.services.clock.MonotonicSeconds());
-    looping_ = true;
-    while (cmdReadData->text() == StopCaption && !ended_) {
-        if (!ReadPass(true)) return;
-        env_.ctx.services.delay.DelayMs(LoopDelayMs(Text(txtLoopDelay), DecimalSeparator()));
-    }
-    looping_ = false;
-    ShowConnectionStatus();
-}
-
-bool MainWindow::ReadPass(bool inLoop) {
-    Context& ctx = env_.ctx;
-    const char sep = DecimalSeparator();
-    std::array<float, ChartSampleCount> samples{};
-    for (const ReadoutRowSpec& spec : ReadoutRows()) {
-        const auto i = static_cast<size_t>(spec.row);
-        ctx.Registers.ReadRegister(static_cast<int16_t>(spec.row));
-        txtReadReg[i]->setText(QString::fromStdString(ReadoutText(ctx.LastRead.Scaled, sep)));
-        if (spec.row == SUPPLY_OUT) {
-            switch (SupplyBoxColour(Text(txtReadReg[i]), sep)) {
-                case SupplyColour::Red:
-                    SetBackground(txtReadReg[i], QPalette::Base, QColor(255, 0, 0));
-                    break;
-                case SupplyColour::White:
-                    SetBackground(txtReadReg[i], QPalette::Base, QColor(255, 255, 255));
-                    break;
-                case SupplyColour::Unchanged:
-                    break;
-            }
-        }
-        samples[i] = ctx.LastRead.Scaled;
-    }
-    if (inLoop) {
-        env_.toolkit.DoEvents();
-        if (ended_) return false;
-    }
-    PlotDataPoints1(samples, fullScale_[0].top, fullScale_[0].bottom);
-    PlotDataPoints2(samples, fullScale_[1].top, fullScale_[1].bottom);
-    PlotDataPoints3(samples, fullScale_[2].top, fullScale_[2].bottom);
-    CmdUpdateStatus_Click();
-    if (inLoop) passRate_.Pass(env_.ctx.services.clock.MonotonicSeconds());
-    ShowConnectionStatus();
-    return true;
+    loop_.Press();
 }
 
 void MainWindow::ckLoop_Click() {
-    if (!ckLoop->isChecked() && cmdReadData->text() == StopCaption) cmdReadData->setText(ReadCaption);
+    if (!ckLoop->isChecked()) loop_.LoopUnticked();
 }
 
 void MainWindow::txtLoopDelay_Change() {
@@ -105,26 +48,60 @@ void MainWindow::txtLoopDelay_Change() {
     }
 }
 
+bool MainWindow::LoopTicked() {
+    return ckLoop->isChecked();
+}
+
+void MainWindow::ShowLoopState(LoopState state) {
+    cmdReadData->setText(state == LoopState::Looping ? QStringLiteral("STOP") : QStringLiteral("Read"));
+}
+
+void MainWindow::ShowRow(int row, const std::string& text, SupplyColour supply) {
+    QLabel* box = txtReadReg[static_cast<size_t>(row)];
+    box->setText(QString::fromStdString(text));
+    switch (supply) {
+        case SupplyColour::Red:
+            SetBackground(box, QPalette::Base, QColor(255, 0, 0));
+            break;
+        case SupplyColour::White:
+            SetBackground(box, QPalette::Base, QColor(255, 255, 255));
+            break;
+        case SupplyColour::Unchanged:
+            break;
+    }
+}
+
+bool MainWindow::RunEvents() {
+    env_.toolkit.DoEvents();
+    return !ended_;
+}
+
+void MainWindow::Plot(std::span<const float, ChartSampleCount> samples) {
+    for (int chart = 0; chart < 3; ++chart) PlotDataPoints(chart, samples);
+}
+
+float MainWindow::LoopDelayMs() {
+    return kyrin::LoopDelayMs(Text(txtLoopDelay), DecimalSeparator());
+}
+
+void MainWindow::PassEnded() {
+    ShowConnectionStatus();
+}
+
 void MainWindow::CheckTemperature() {
     for (const std::string& m : TemperatureMessages(Text(txtReadReg[TEMP_OUT]), DecimalSeparator())) {
         env_.toolkit.MessageBox(m, std::string());
     }
 }
 
-void MainWindow::PlotDataPoints1(std::span<const float> samples, float top, float bottom) {
-    charts_->Plot(0, samples, top, bottom, {ckG[2]->isChecked(), ckG[3]->isChecked(), ckG[4]->isChecked()},
-                  TraceColor);
-}
-
-void MainWindow::PlotDataPoints2(std::span<const float> samples, float top, float bottom) {
-    charts_->SetAxisLabels(1, top, bottom);
-    charts_->Plot(1, samples, top, bottom, {ckG[5]->isChecked(), ckG[6]->isChecked(), ckG[7]->isChecked()},
-                  TraceColor);
-}
-
-void MainWindow::PlotDataPoints3(std::span<const float> samples, float top, float bottom) {
-    charts_->SetAxisLabels(2, top, bottom);
-    charts_->Plot(2, samples, top, bottom, {ckG[8]->isChecked(), ckG[9]->isChecked(), ckG[10]->isChecked()},
+void MainWindow::PlotDataPoints(int chart, std::span<const float, ChartSampleCount> samples) {
+    const auto c = static_cast<size_t>(chart);
+    const FullScale& fs = fullScale_[c];
+    // The rate chart's axis labels are set by setDevice alone.
+    if (chart != 0) charts_->SetAxisLabels(chart, fs.top, fs.bottom);
+    const auto first = static_cast<size_t>(ChartSpecs()[c].firstTrace);
+    charts_->Plot(chart, samples, fs.top, fs.bottom,
+                  {ckG[first]->isChecked(), ckG[first + 1]->isChecked(), ckG[first + 2]->isChecked()},
                   TraceColor);
 }
 
@@ -134,13 +111,13 @@ void MainWindow::ckG_Click(int index) {
 }
 
 void MainWindow::CmdUpdateStatus_Click() {
-    if (NoInterface()) return;
-    Context& ctx = env_.ctx;
-    ctx.Registers.ReadRegister(STATUS);
-    const int32_t w = ctx.LastRead.Value;
-    lblStatus->setText(QString::fromStdString(WordToHex(w)));
+    if (const std::optional<int32_t> word = loop_.ReadStatus()) ShowStatus(*word);
+}
+
+void MainWindow::ShowStatus(int32_t word) {
+    lblStatus->setText(QString::fromStdString(WordToHex(word)));
     for (size_t k = 0; k < StatusFlags().size(); ++k) {
-        const bool set = StatusFlagSet(w, StatusFlags()[k]);
+        const bool set = StatusFlagSet(word, StatusFlags()[k]);
         statusFlag[k]->setText(set ? FlagAlarmText : FlagOkText);
         SetBackground(statusFlag[k], QPalette::Window, set ? QColor(255, 0, 0) : QColor(0, 255, 0));
     }

@@ -125,6 +125,16 @@ TEST_F(MainWindowTest, LoopPausesByTheLoopDelayOfEachCycle) {
     EXPECT_EQ(Find<QLineEdit>(w, "txtLoopDelay").text(), "0");
 }
 
+TEST_F(MainWindowTest, LoopDelayRestsTheThreadInsteadOfSpinning) {
+    MainWindow& w = Load();
+    Find<QLineEdit>(w, "txtLoopDelay").setText("1000");
+    t.toolkit.ResetPasses();
+    t.toolkit.OnDoEvents(3, [&] { Find<QPushButton>(w, "cmdReadData").click(); });
+    Find<QPushButton>(w, "cmdReadData").click();
+    // Two cycles, each followed by its second of pause, asked of the delay service as a rest.
+    EXPECT_DOUBLE_EQ(t.delay.PausedMs(), 2 * 1000.0);
+}
+
 TEST_F(MainWindowTest, SupplyBoxColourAroundTheLowLimit) {
     MainWindow& w = Load();
     Find<QCheckBox>(w, "ckLoop").setChecked(false);
