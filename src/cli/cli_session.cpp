@@ -1,7 +1,8 @@
 #include "cli/cli_session.h"
 
 #include "base/settings.h"
-#include "cli/simulated_card_timing.h"
+#include "program/adapter_connect.h"
+#include "program/simulated_card_timing.h"
 
 namespace kyrin::cli {
 
@@ -21,13 +22,10 @@ CliSession::CliSession(const CliOptions& o, std::ostream& err,
     PortIo* port = &devices.Port();
     EzUsbDriver* usb = &devices.UsbDriver();
     if (Simulation* sim = devices.Sim()) {
-        ApplySimulatedCardTiming(*sim, delay_, err);
+        if (const std::optional<std::string> problem = ApplySimulatedCardTiming(*sim, delay_))
+            err << "kyrin-cli: " << *problem << '\n';
         if (prepareSimulation) prepareSimulation(*sim);
-        // The simulated adapters need no set-up: take the parallel one unless told otherwise,
-        // at any address.
-        if (settings.Interface != InterfaceParallel && settings.Interface != InterfaceUsb)
-            settings.Interface = InterfaceParallel;
-        if (settings.PortAddress == 0) settings.PortAddress = 0x378;
+        UseSimulatedAdapterDefaults(settings);
     }
     if (o.trace) {
         port = &tracedPort_.emplace(*port, err);
@@ -44,27 +42,19 @@ CliSession::CliSession(const CliOptions& o, std::ostream& err,
 CliSession::~CliSession() = default;
 
 bool CliSession::Connect() {
-    Context& ctx = *ctx_;
-    switch (ctx.AppSettings.Interface) {
-        case InterfaceParallel:
-            if (ctx.AppSettings.PortAddress == 0) {
-                err_
-                    << "kyrin-cli: no parallel port address set: give --port HEX or set it in CommPort.cfg\n";
-                return false;
-            }
-            ctx.Parallel.Idle();  // opens the port: a port that cannot be used reports it here
+    switch (ConnectAdapter(*ctx_)) {
+        case AdapterProblem::None:
             return !messages_.failed;
-        case InterfaceUsb:
-            // A card that failed its identification was reported; another one may still serve.
-            ctx.CardAccess.FindCards();
-            if (!ctx.Cards.CurrentCard.Present) return false;
-            ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
-            ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);
-            return ctx.Cards.CurrentCard.Present;
-        default:
+        case AdapterProblem::NoPortAddress:
+            err_ << "kyrin-cli: no parallel port address set: give --port HEX or set it in CommPort.cfg\n";
+            return false;
+        case AdapterProblem::NoInterface:
             err_ << "kyrin-cli: no interface chosen: give --interface parallel|usb, or --simulate\n";
             return false;
+        case AdapterProblem::NoCard:
+            return false;  // the card search said why
     }
+    return false;
 }
 
 }  // namespace kyrin::cli

@@ -1,10 +1,11 @@
 #include "cli/commands.h"
 #include "program/context.h"
+#include "program/register_commands.h"
 
 namespace kyrin::cli {
 
 int RunFlash(CommandRun& run) {
-    run.ctx.Registers.SaveToFlash(250);
+    run.ctx.Registers.SaveToFlash(FlashWaitMs);
     return run.Status();
 }
 

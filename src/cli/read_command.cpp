@@ -1,17 +1,13 @@
-#include <algorithm>
-
 #include "cli/commands.h"
 #include "cli/register_output.h"
 #include "program/context.h"
-#include "registers/gyro_scale.h"
+#include "program/register_commands.h"
 
 namespace kyrin::cli {
 
 int RunRead(CommandRun& run) {
     Context& ctx = run.ctx;
-    const bool gyro =
-        std::ranges::any_of(run.rows, [](int16_t row) { return row >= XGYRO_OUT && row <= ZGYRO_OUT; });
-    if (gyro) SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
+    UpdateGyroScalesFor(ctx, run.rows);
     for (int16_t row : run.rows) {
         ctx.Registers.ReadRegister(row);
         if (run.messages.failed) return ExitFailed;

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 #include "cli/register_output.h"
 #include "program/context.h"
+#include "program/register_commands.h"
 
 namespace kyrin::cli {
 
@@ -9,7 +10,7 @@ int RunWrite(CommandRun& run) {
     const int16_t row = run.rows.front();
     ctx.Registers.WriteRegister(row, *ParseHexWord(run.options.arguments[1]));
     if (!run.messages.failed && ctx.Table.Rows[static_cast<size_t>(row)].ReadFlag) {
-        ctx.services.delay.DelayMs(50);  // as the register window waits before its read-back
+        ctx.services.delay.DelayMs(ReadBackDelayMs);
         ctx.Registers.ReadRegister(row);
         if (run.messages.failed) return ExitFailed;
         PrintRead(run.out, ctx, row);
