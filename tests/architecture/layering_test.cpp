@@ -38,6 +38,7 @@ const std::map<std::string, std::set<std::string>>& DirectEdges() {
           "configuration", "usb_debug", "datalog", "analysis", "capture"}},
         {"ui", {"program"}},
         {"cli", {"program"}},
+        {"python", {"program"}},
     };
     return edges;
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <mutex>
+
+#include "python/sensor.h"
+
+namespace kyrin::python {
+
+/// Runs `f` on the sensor's session without the GIL, so other Python threads run meanwhile, and
+/// under the session's lock, so threads that share a sensor take turns.
+template <typename F>
+auto LockedCall(const Sensor& sensor, F&& f) {
+    const std::shared_ptr<SensorSession> session = sensor.Session();
+    pybind11::gil_scoped_release release;
+    const std::lock_guard lock(session->Lock());
+    return f(*session);
+}
+
+}  // namespace kyrin::python

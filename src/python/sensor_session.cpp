@@ -1,0 +1,129 @@
+#include "python/sensor_session.h"
+
+#include <span>
+#include <stdexcept>
+
+#include "program/adapter_connect.h"
+#include "program/register_commands.h"
+#include "program/simulated_card_timing.h"
+#include "python/errors.h"
+#include "sim/simulation_faults.h"
+
+namespace kyrin::python {
+
+void RecordingMessages::MessageBox(const std::string& text, const std::optional<std::string>&, MessageIcon) {
+    if (!said_.empty()) said_ += '\n';
+    said_ += text;
+}
+
+void RecordingMessages::ThrowIfFailed() {
+    if (said_.empty()) return;
+    std::string text = std::move(said_);
+    said_.clear();
+    // The core's texts are made for a message box: blank lines around them say nothing here.
+    text.erase(0, text.find_first_not_of("\r\n"));
+    text.erase(text.find_last_not_of("\r\n") + 1);
+    throw AdapterFailure(text);
+}
+
+SensorSession::SensorSession(const OpenOptions& o) {
+    if (o.device != 27125 && o.device != 27120)
+        throw std::invalid_argument("device must be 27125 or 27120, not " + std::to_string(o.device));
+    if (o.address <= 0 || o.address > 0xFFFF)
+        throw std::invalid_argument("address must be a port address from 0x1 to 0xFFFF");
+    if (o.card < 0 || o.card > 3) throw std::invalid_argument("card must be a slot from 0 to 3");
+
+    Settings settings;
+    settings.Interface = o.interface;
+    settings.PortAddress = static_cast<int16_t>(o.address >= 0x8000 ? o.address - 0x10000 : o.address);
+    settings.Device = static_cast<int16_t>(o.device);
+    Backends& devices = devices_.emplace(o.simulate, clock_, messages_, o.device);
+    if (const std::optional<std::string>& problem = devices.SimulationFaultProblem())
+        throw std::invalid_argument(std::string(SimulationFaultsVariable) + ": " + *problem);
+    if (Simulation* sim = devices.Sim()) {
+        if (const std::optional<std::string> problem = ApplySimulatedCardTiming(*sim, delay_))
+            throw std::invalid_argument(*problem);
+        UseSimulatedAdapterDefaults(settings);
+    }
+    ctx_ = std::make_unique<Context>(
+        Services{clock_, delay_, messages_, devices.Port(), devices.UsbDriver(), locale_}, devices.Ids());
+    ctx_->SetStartupDefaults();
+    BuildRegisterTable(ctx_->Table);
+    ctx_->AppSettings = settings;
+
+    switch (ConnectAdapter(*ctx_, o.card)) {
+        case AdapterProblem::None:
+            messages_.ThrowIfFailed();
+            return;
+        case AdapterProblem::NoCard:
+            messages_.ThrowIfFailed();
+            throw AdapterFailure("no usable USB card in slot " + std::to_string(o.card));
+        case AdapterProblem::NoPortAddress:
+        case AdapterProblem::NoInterface:
+            break;  // the checks above leave neither
+    }
+    throw AdapterFailure("the adapter could not be made ready");
+}
+
+SensorSession::~SensorSession() = default;
+
+namespace {
+
+int16_t RowFor(const RegisterTable& table, std::string_view name, RegisterUse use) {
+    const RegisterNameLookup found = LookUpRegisterName(table, name, use);
+    const char* verb = use == RegisterUse::Read ? "read" : "written";
+    switch (found.outcome) {
+        case RegisterNameOutcome::Found:
+            return found.row;
+        case RegisterNameOutcome::Unknown:
+            throw UnknownRegisterName("unknown register \"" + std::string(name) + "\"");
+        case RegisterNameOutcome::Reserved:
+            throw std::invalid_argument(std::string(name) + " is a reserved register and cannot be " + verb);
+        case RegisterNameOutcome::NotAllowed:
+            break;
+    }
+    throw std::invalid_argument(table.Rows[static_cast<size_t>(found.row)].Label + " cannot be " + verb);
+}
+
+}  // namespace
+
+int16_t SensorSession::ReadableRow(std::string_view name) const {
+    return RowFor(ctx_->Table, name, RegisterUse::Read);
+}
+
+int16_t SensorSession::WritableRow(std::string_view name) const {
+    return RowFor(ctx_->Table, name, RegisterUse::Write);
+}
+
+RegisterReading SensorSession::Read(int16_t row) {
+    Context& ctx = *ctx_;
+    UpdateGyroScalesFor(ctx, std::span<const int16_t>(&row, 1));
+    messages_.ThrowIfFailed();
+    const RegisterReading reading = ctx.Registers.ReadRegister(row);
+    messages_.ThrowIfFailed();
+    return reading;
+}
+
+std::optional<RegisterReading> SensorSession::Write(int16_t row, int32_t word) {
+    Context& ctx = *ctx_;
+    ctx.Registers.WriteRegister(row, word);
+    messages_.ThrowIfFailed();
+    if (!ctx.Table.Rows[static_cast<size_t>(row)].ReadFlag) return std::nullopt;
+    ctx.services.delay.DelayMs(ReadBackDelayMs);
+    const RegisterReading reading = ctx.Registers.ReadRegister(row);
+    messages_.ThrowIfFailed();
+    return reading;
+}
+
+std::string SensorSession::Listing() {
+    std::string text = CurrentRegisterListing(*ctx_, '.');
+    messages_.ThrowIfFailed();
+    return text;
+}
+
+void SensorSession::Flash() {
+    ctx_->Registers.SaveToFlash(FlashWaitMs);
+    messages_.ThrowIfFailed();
+}
+
+}  // namespace kyrin::python

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/deadline_delay.h"
+#include "platform/locale.h"
+#include "platform/message_box.h"
+#include "program/backends.h"
+#include "program/context.h"
+#include "registers/register_lookup.h"
+
+namespace kyrin::python {
+
+/// How kyrin.open was called.
+struct OpenOptions {
+    int16_t interface = InterfaceParallel;
+    bool simulate = false;
+    int32_t address = 0x378;
+    int card = 0;
+    int device = 27125;
+};
+
+/// The core's messages (card and port failures) kept for the exception that follows them.
+class RecordingMessages final : public MessageBoxService {
+  public:
+    void MessageBox(const std::string& text, const std::optional<std::string>&, MessageIcon) override;
+    /// Throws AdapterFailure with what was said since the last call, if anything was.
+    void ThrowIfFailed();
+
+  private:
+    std::string said_;
+};
+
+/// One open sensor of the Python module: the system services, the simulated or real devices
+/// and the context over them, with the adapter made ready. Every call takes `Lock()` first, so
+/// Python threads that share a sensor take turns.
+class SensorSession {
+  public:
+    /// Throws AdapterFailure when the adapter cannot be made ready, std::invalid_argument for a
+    /// bad choice and for the faults KYRIN_SIM_FAULTS cannot switch on.
+    explicit SensorSession(const OpenOptions& options);
+    SensorSession(const SensorSession&) = delete;
+    SensorSession& operator=(const SensorSession&) = delete;
+    ~SensorSession();
+
+    std::mutex& Lock() { return lock_; }
+
+    /// The readable row `name` names; UnknownRegisterName or std::invalid_argument otherwise.
+    int16_t ReadableRow(std::string_view name) const;
+    int16_t WritableRow(std::string_view name) const;
+
+    /// As kyrin-cli read: the gyroscope scales from SENS_AVG first for a gyroscope row.
+    RegisterReading Read(int16_t row);
+    /// As kyrin-cli write: the word, then (for a readable row) the read-back after 50 ms.
+    std::optional<RegisterReading> Write(int16_t row, int32_t word);
+    std::string Listing();
+    void Flash();
+
+    Context& ctx() { return *ctx_; }
+    const RegisterTable& Table() const { return ctx_->Table; }
+    RecordingMessages& Messages() { return messages_; }
+
+  private:
+    std::mutex lock_;
+    SystemClock clock_;
+    DeadlineDelay delay_{clock_};
+    RecordingMessages messages_;
+    CLocale locale_;
+    std::optional<Backends> devices_;
+    std::unique_ptr<Context> ctx_;
+};
+
+}  // namespace kyrin::python
