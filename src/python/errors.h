@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace kyrin::python {
 
@@ -14,7 +15,13 @@ class KyrinError : public std::runtime_error {
 /// The adapter could not be made ready, or the link failed during a call: kyrin.AdapterError.
 class AdapterFailure : public KyrinError {
   public:
-    using KyrinError::KyrinError;
+    explicit AdapterFailure(const std::string& text, std::string reason = {})
+        : KyrinError(text), reason_(std::move(reason)) {}
+    /// The system's own reason (strerror text), empty when there is none.
+    const std::string& Reason() const { return reason_; }
+
+  private:
+    std::string reason_;
 };
 
 /// A register name no row has: kyrin.UnknownRegister.

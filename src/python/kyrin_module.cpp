@@ -22,7 +22,8 @@ PYBIND11_MODULE(kyrin, m) {
     static py::exception<AdapterFailure> adapterError(m, "AdapterError", kyrinError.ptr());
     adapterError.attr("__doc__") =
         "The adapter could not be made ready, the link failed during a call, or the sensor sent no new "
-        "sample; the text is the system's message.";
+        "sample; the text is the system's message, `reason` the system's own reason (empty when there is "
+        "none).";
     static py::exception<UnknownRegisterName> unknownRegister(
         m, "UnknownRegister", py::make_tuple(kyrinError, py::handle(PyExc_LookupError)));
     unknownRegister.attr("__doc__") = "A register name that no register has.";
@@ -30,7 +31,9 @@ PYBIND11_MODULE(kyrin, m) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const AdapterFailure& e) {
-            PyErr_SetString(adapterError.ptr(), e.what());
+            py::object error = py::reinterpret_borrow<py::object>(adapterError)(e.what());
+            error.attr("reason") = e.Reason();
+            PyErr_SetObject(adapterError.ptr(), error.ptr());
         } catch (const UnknownRegisterName& e) {
             PyErr_SetString(unknownRegister.ptr(), e.what());
         }

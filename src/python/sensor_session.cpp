@@ -3,27 +3,30 @@
 #include <span>
 #include <stdexcept>
 
+#include "base/outcome_text.h"
 #include "program/adapter_connect.h"
 #include "program/register_commands.h"
 #include "program/simulated_card_timing.h"
 #include "python/errors.h"
 #include "sim/simulation_faults.h"
+#include "sim/simulation_motion.h"
 
 namespace kyrin::python {
 
-void RecordingMessages::MessageBox(const std::string& text, const std::optional<std::string>&, MessageIcon) {
-    if (!said_.empty()) said_ += '\n';
-    said_ += text;
+void OutcomeRecorder::Report(const Outcome& outcome) {
+    // The first failure is the cause; what follows it (a link marked not ready) adds nothing.
+    if (!outcome.Ok() && !failure_) failure_ = outcome;
 }
 
-void RecordingMessages::ThrowIfFailed() {
-    if (said_.empty()) return;
-    std::string text = std::move(said_);
-    said_.clear();
-    // The core's texts are made for a message box: blank lines around them say nothing here.
+void OutcomeRecorder::ThrowIfFailed() {
+    if (!failure_) return;
+    const Outcome failure = std::move(*failure_);
+    failure_.reset();
+    std::string text = MessageFor(failure).text;
+    // The texts are made for a message box: blank lines around them say nothing here.
     text.erase(0, text.find_first_not_of("\r\n"));
     text.erase(text.find_last_not_of("\r\n") + 1);
-    throw AdapterFailure(text);
+    throw AdapterFailure(text, failure.reason);
 }
 
 SensorSession::SensorSession(const OpenOptions& o) {
@@ -37,26 +40,28 @@ SensorSession::SensorSession(const OpenOptions& o) {
     settings.Interface = o.interface;
     settings.PortAddress = static_cast<int16_t>(o.address >= 0x8000 ? o.address - 0x10000 : o.address);
     settings.Device = static_cast<int16_t>(o.device);
-    Backends& devices = devices_.emplace(o.simulate, clock_, messages_, o.device);
+    Backends& devices = devices_.emplace(o.simulate, clock_, reports_, o.device);
     if (const std::optional<std::string>& problem = devices.SimulationFaultProblem())
         throw std::invalid_argument(std::string(SimulationFaultsVariable) + ": " + *problem);
+    if (const std::optional<std::string>& problem = devices.SimulationMotionProblem())
+        throw std::invalid_argument(std::string(SimulationMotionVariable) + ": " + *problem);
     if (Simulation* sim = devices.Sim()) {
         if (const std::optional<std::string> problem = ApplySimulatedCardTiming(*sim, delay_))
             throw std::invalid_argument(*problem);
         UseSimulatedAdapterDefaults(settings);
     }
     ctx_ = std::make_unique<Context>(
-        Services{clock_, delay_, messages_, devices.Port(), devices.UsbDriver(), locale_}, devices.Ids());
+        Services{clock_, delay_, reports_, devices.Port(), devices.UsbDriver(), locale_}, devices.Ids());
     ctx_->SetStartupDefaults();
     BuildRegisterTable(ctx_->Table);
     ctx_->AppSettings = settings;
 
     switch (ConnectAdapter(*ctx_, o.card)) {
         case AdapterProblem::None:
-            messages_.ThrowIfFailed();
+            reports_.ThrowIfFailed();
             return;
         case AdapterProblem::NoCard:
-            messages_.ThrowIfFailed();
+            reports_.ThrowIfFailed();
             throw AdapterFailure("no usable USB card in slot " + std::to_string(o.card));
         case AdapterProblem::NoPortAddress:
         case AdapterProblem::NoInterface:
@@ -98,32 +103,32 @@ int16_t SensorSession::WritableRow(std::string_view name) const {
 RegisterReading SensorSession::Read(int16_t row) {
     Context& ctx = *ctx_;
     UpdateGyroScalesFor(ctx, std::span<const int16_t>(&row, 1));
-    messages_.ThrowIfFailed();
+    reports_.ThrowIfFailed();
     const RegisterReading reading = ctx.Registers.ReadRegister(row);
-    messages_.ThrowIfFailed();
+    reports_.ThrowIfFailed();
     return reading;
 }
 
 std::optional<RegisterReading> SensorSession::Write(int16_t row, int32_t word) {
     Context& ctx = *ctx_;
     ctx.Registers.WriteRegister(row, word);
-    messages_.ThrowIfFailed();
+    reports_.ThrowIfFailed();
     if (!ctx.Table.Rows[static_cast<size_t>(row)].ReadFlag) return std::nullopt;
     ctx.services.delay.DelayMs(ReadBackDelayMs);
     const RegisterReading reading = ctx.Registers.ReadRegister(row);
-    messages_.ThrowIfFailed();
+    reports_.ThrowIfFailed();
     return reading;
 }
 
 std::string SensorSession::Listing() {
     std::string text = CurrentRegisterListing(*ctx_, '.');
-    messages_.ThrowIfFailed();
+    reports_.ThrowIfFailed();
     return text;
 }
 
 void SensorSession::Flash() {
     ctx_->Registers.SaveToFlash(FlashWaitMs);
-    messages_.ThrowIfFailed();
+    reports_.ThrowIfFailed();
 }
 
 }  // namespace kyrin::python

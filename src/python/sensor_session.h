@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/outcome.h"
 #include "platform/clock.h"
 #include "platform/deadline_delay.h"
 #include "platform/locale.h"
-#include "platform/message_box.h"
 #include "program/backends.h"
 #include "program/context.h"
 #include "registers/register_lookup.h"
@@ -26,15 +26,15 @@ struct OpenOptions {
     int device = 27125;
 };
 
-/// The core's messages (card and port failures) kept for the exception that follows them.
-class RecordingMessages final : public MessageBoxService {
+/// The core's failures (card and port) kept for the exception that follows them.
+class OutcomeRecorder final : public OutcomeReporter {
   public:
-    void MessageBox(const std::string& text, const std::optional<std::string>&, MessageIcon) override;
-    /// Throws AdapterFailure with what was said since the last call, if anything was.
+    void Report(const Outcome& outcome) override;
+    /// Throws AdapterFailure for the first failure reported since the last call, if any was.
     void ThrowIfFailed();
 
   private:
-    std::string said_;
+    std::optional<Outcome> failure_;
 };
 
 /// One open sensor of the Python module: the system services, the simulated or real devices
@@ -64,13 +64,13 @@ class SensorSession {
 
     Context& ctx() { return *ctx_; }
     const RegisterTable& Table() const { return ctx_->Table; }
-    RecordingMessages& Messages() { return messages_; }
+    OutcomeRecorder& Reports() { return reports_; }
 
   private:
     std::mutex lock_;
     SystemClock clock_;
     DeadlineDelay delay_{clock_};
-    RecordingMessages messages_;
+    OutcomeRecorder reports_;
     CLocale locale_;
     std::optional<Backends> devices_;
     std::unique_ptr<Context> ctx_;
