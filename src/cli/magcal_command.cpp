@@ -25,12 +25,6 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-std::string HexWord(int32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(word) & 0xFFFFu);
-    return text;
-}
-
 // The three magnetometer outputs, every sample once, for `seconds` (or until Ctrl-C or a link
 // failure), with a progress line of the coverage on a terminal.
 std::vector<FieldVector> CaptureField(CommandRun& run, double seconds, const MagnetometerWords& held,
@@ -49,20 +43,6 @@ std::vector<FieldVector> CaptureField(CommandRun& run, double seconds, const Mag
         progress ? std::function<void(double)>(show) : nullptr);
     if (progress) run.err << '\n';
     return capture.Field();
-}
-
-void PrintFit(std::ostream& out, const MagnetometerCalibration& cal, const MagnetometerWords& held) {
-    const EllipsoidFit& fit = *cal.fit;
-    out << "axis\toffset mG\tscale\tHIF\tSIF\tHIF held\tSIF held\n";
-    for (size_t i = 0; i < 3; ++i)
-        out << "XYZ"[i] << '\t' << Fixed(fit.offset[i], 2) << '\t' << Fixed(fit.scale[i], 4) << '\t'
-            << HexWord(cal.correction.words.hardIron[i]) << '\t' << HexWord(cal.correction.words.softIron[i])
-            << '\t' << HexWord(held.hardIron[i]) << '\t' << HexWord(held.softIron[i]) << '\n';
-    out << "field strength\t" << Fixed(fit.fieldStrength, 2) << " mG\n";
-    out << "spread before\t" << Fixed(fit.spreadBefore, 2) << " %\n";
-    out << "spread after\t" << Fixed(fit.spreadAfter, 2) << " %\n";
-    out << "coverage\t" << cal.coverage.visited << " of " << CoverageBins << " directions\n";
-    out << "samples\t" << fit.samplesUsed << " (" << fit.samplesRejected << " left out)\n";
 }
 
 }  // namespace
@@ -98,7 +78,7 @@ int RunMagcal(CommandRun& run) {
         run.err << "kyrin-cli: no fit from " << before.size() << " samples: " << cal.refusal << '\n';
         return InterruptStop::Requested() ? ExitInterrupted : ExitFailed;
     }
-    PrintFit(run.out, cal, held);
+    run.out << FitReport(cal, held);
     if (cal.correction.clamped)
         run.err << "kyrin-cli: a correction lies beyond what its register holds; the nearest word is used\n";
     if (!run.options.writeWords) return ExitOk;

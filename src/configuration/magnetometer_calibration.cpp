@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/conversions.h"
 #include "configuration/calibration.h"
 
 namespace kyrin {
@@ -22,6 +23,12 @@ int32_t HeldCount(int16_t row, double value, const RegisterTable& table, bool& c
     const double held = std::clamp(value, limits.lower, limits.upper);
     if (held != value) clamped = true;
     return static_cast<int32_t>(std::nearbyint(held / static_cast<double>(entry.RegScale)));
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 }  // namespace
@@ -95,6 +102,25 @@ MagnetometerCalibration CalibrateMagnetometer(std::span<const FieldVector> outpu
     }
     result.correction = WordsForFit(*result.fit, table);
     return result;
+}
+
+std::string FitReport(const MagnetometerCalibration& cal, const MagnetometerWords& held) {
+    if (!cal.fit) return {};
+    const EllipsoidFit& fit = *cal.fit;
+    std::string text = "axis\toffset mG\tscale\tHIF\tSIF\tHIF held\tSIF held\n";
+    for (size_t i = 0; i < 3; ++i)
+        text += std::string(1, "XYZ"[i]) + '\t' + Fixed(fit.offset[i], 2) + '\t' + Fixed(fit.scale[i], 4) +
+                '\t' + WordToHex(cal.correction.words.hardIron[i]) + '\t' +
+                WordToHex(cal.correction.words.softIron[i]) + '\t' + WordToHex(held.hardIron[i]) + '\t' +
+                WordToHex(held.softIron[i]) + '\n';
+    text += "field strength\t" + Fixed(fit.fieldStrength, 2) + " mG\n";
+    text += "spread before\t" + Fixed(fit.spreadBefore, 2) + " %\n";
+    text += "spread after\t" + Fixed(fit.spreadAfter, 2) + " %\n";
+    text += "coverage\t" + std::to_string(cal.coverage.visited) + " of " + std::to_string(CoverageBins) +
+            " directions\n";
+    text += "samples\t" + std::to_string(fit.samplesUsed) + " (" + std::to_string(fit.samplesRejected) +
+            " left out)\n";
+    return text;
 }
 
 bool CorrectionImproved(double spreadBeforePercent, double spreadAfterPercent) {

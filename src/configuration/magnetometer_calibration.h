@@ -59,6 +59,10 @@ struct MagnetometerCalibration {
 MagnetometerCalibration CalibrateMagnetometer(std::span<const FieldVector> outputs,
                                               const MagnetometerWords& held, const RegisterTable& table);
 
+/// The fit as tab-separated lines: per axis the offset, the scale and the words fitted and held,
+/// then the field strength, the spread before and after, the coverage and the samples used.
+std::string FitReport(const MagnetometerCalibration& calibration, const MagnetometerWords& held);
+
 /// Whether the words written made the field strength steadier: the spread after them below the
 /// spread the sensor showed before. When not, the correction model does not match the sensor and
 /// the old words go back.

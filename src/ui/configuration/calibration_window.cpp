@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/configuration/magnetometer_calibration_window.h"
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 
@@ -119,11 +120,14 @@ CalibrationWindow::CalibrationWindow(AppEnvironment& env, QWidget* owner)
 
     grid->setRowMinimumHeight(line++, 8);
     cmdFlash = MakeButton(this, "cmdFlash", "Flash Memory Register Update");
+    cmdMagCal = MakeButton(this, "cmdMagCal", "Magnetometer Calibration...");
     cmdClose = MakeButton(this, "cmdClose", "Close");
     connect(cmdFlash, &QPushButton::clicked, this, [this] { cmdFlash_Click(); });
+    connect(cmdMagCal, &QPushButton::clicked, this, [this] { cmdMagCal_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
     grid->addWidget(cmdFlash, line, CaptionColumn, 1, 3);
     grid->addWidget(cmdClose, line, UpdateColumn, 1, 2);
+    grid->addWidget(cmdMagCal, ++line, CaptionColumn, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -186,7 +190,7 @@ void CalibrationWindow::cmdPreciAutoNull_Click() {
 
 void CalibrationWindow::SetInputEnabled(bool enabled) {
     setEnabled(enabled);
-    for (QPushButton* b : {cmdFactoryCal, cmdPreciAutoNull, cmdAutoNull, cmdFlash, cmdClose})
+    for (QPushButton* b : {cmdFactoryCal, cmdPreciAutoNull, cmdAutoNull, cmdFlash, cmdMagCal, cmdClose})
         b->setEnabled(enabled);
     for (QPushButton* b : cmdCal) b->setEnabled(enabled);
     for (QLineEdit* box : txtCal) box->setEnabled(enabled);
@@ -206,6 +210,13 @@ void CalibrationWindow::cmdCal_Click(size_t index) {
 
 void CalibrationWindow::cmdFlash_Click() {
     env_.ctx.Registers.SaveToFlash(CalibrationFlashWaitMs);
+}
+
+void CalibrationWindow::cmdMagCal_Click() {
+    MagnetometerCalibrationWindow window(env_, this);
+    window.Form_Load();
+    env_.toolkit.ShowModal(window);
+    ReadCalRegisters();
 }
 
 void CalibrationWindow::cmdClose_Click() {

@@ -36,6 +36,8 @@ class CalibrationWindow : public QDialog {
     /// The "Update" of row `index` of CalibrationRows (cmdCal_GX is 0, cmdCal_SZ is 11).
     void cmdCal_Click(size_t index);
     void cmdFlash_Click();
+    /// Opens the magnetometer calibration modally, then reads the registers back.
+    void cmdMagCal_Click();
     void cmdClose_Click();
 
     /// True while the precision auto null counts down.
@@ -66,6 +68,7 @@ class CalibrationWindow : public QDialog {
     std::array<QPushButton*, 12> cmdCal{};
     std::array<QLabel*, 12> lblCal{};
     QPushButton* cmdFlash = nullptr;
+    QPushButton* cmdMagCal = nullptr;
     QPushButton* cmdClose = nullptr;
 };
 

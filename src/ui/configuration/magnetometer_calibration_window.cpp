@@ -1,0 +1,213 @@
+#include "ui/configuration/magnetometer_calibration_window.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "configuration/magnetometer_capture.h"
+#include "datalog/datalog_run.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/window_support.h"
+#include "ui/widgets/field_projection_widget.h"
+
+namespace kyrin {
+
+namespace {
+
+// The longest capture the window keeps: ten minutes of samples at the sensor's top rate.
+constexpr double LongestCaptureSeconds = 600.0;
+constexpr double PassSeconds = 0.25;
+
+}  // namespace
+
+MagnetometerCalibrationWindow::MagnetometerCalibrationWindow(AppEnvironment& env, QWidget* owner)
+    : QDialog(owner), env_(env), owner_(owner) {
+    setObjectName("frmMagCal");
+    setWindowTitle("Magnetometer Calibration");
+    UseFixedDialogBorder(*this);
+
+    auto* grid = new QGridLayout(this);
+    lblInstructions = MakeLabel(this, "lblInstructions",
+                                "Press Start, then turn the sensor slowly through every orientation "
+                                "until every direction is covered, and press Stop.");
+    lblInstructions->setWordWrap(true);
+    grid->addWidget(lblInstructions, 0, 0, 1, 4);
+
+    cmdStart = MakeButton(this, "cmdStart", "Start", "Start Capture");
+    cmdStop = MakeButton(this, "cmdStop", "Stop", "Stop Capture");
+    lblCoverage =
+        MakeValueLabel(this, "lblCoverage", "Not captured yet", Qt::AlignLeft | Qt::AlignVCenter, "Coverage");
+    lblCoverage->setMinimumWidth(360);
+    connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
+    grid->addWidget(cmdStart, 1, 0);
+    grid->addWidget(cmdStop, 1, 1);
+    grid->addWidget(lblCoverage, 1, 2, 1, 2);
+
+    picField = new FieldProjectionWidget(this);
+    picField->setObjectName("picField");
+    picField->setAccessibleName("Magnetometer Samples on the X-Y, X-Z and Y-Z Planes");
+    grid->addWidget(picField, 2, 0, 1, 4);
+
+    txtResult = MakeMultiLineBox(this, "txtResult", "Calibration Result");
+    txtResult->setReadOnly(true);
+    txtResult->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    txtResult->setMinimumHeight(170);
+    grid->addWidget(txtResult, 3, 0, 1, 4);
+
+    cmdWrite = MakeButton(this, "cmdWrite", "Write to Sensor");
+    cmdClose = MakeButton(this, "cmdClose", "Close", "Close Magnetometer Calibration");
+    connect(cmdWrite, &QPushButton::clicked, this, [this] { cmdWrite_Click(); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    grid->addWidget(cmdWrite, 4, 0, 1, 2);
+    grid->addWidget(cmdClose, 4, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    SetCapturing(false);
+    cmdWrite->setEnabled(false);
+}
+
+RegisterUpdate MagnetometerCalibrationWindow::Update() const {
+    return {env_.ctx.Registers, env_.ctx.LastRead, env_.ctx.services.delay};
+}
+
+void MagnetometerCalibrationWindow::Form_Load() {
+    PlaceAtOwnerTopLeft(*this, owner_);
+}
+
+void MagnetometerCalibrationWindow::SetCapturing(bool capturing) {
+    capturing_ = capturing;
+    cmdStart->setEnabled(!capturing);
+    cmdStop->setEnabled(capturing);
+    cmdClose->setEnabled(true);
+    if (capturing) cmdWrite->setEnabled(false);
+    (capturing ? cmdStop : cmdStart)->setFocus();
+}
+
+void MagnetometerCalibrationWindow::ShowCoverage(const QString& doing, const std::vector<FieldVector>& field,
+                                                 const MagnetometerWords& held) {
+    const std::optional<std::vector<FieldVector>> raw = RawField(field, held, env_.ctx.Table);
+    const DirectionCoverage coverage = raw ? CoverageAroundBox(*raw) : DirectionCoverage{};
+    lblCoverage->setText(QStringLiteral("%1: %2 samples, %3 of %4 directions")
+                             .arg(doing)
+                             .arg(field.size())
+                             .arg(coverage.visited)
+                             .arg(CoverageBins));
+    if (raw) picField->SetSamples(*raw);
+}
+
+std::vector<FieldVector> MagnetometerCalibrationWindow::Capture(const MagnetometerWords& held, double seconds,
+                                                                const QString& doing) {
+    Context& ctx = env_.ctx;
+    Clock& clock = ctx.services.clock;
+    const std::function<bool()> linkReady = LinkReadiness(ctx.AppSettings, ctx.Cards);
+    MagnetometerCapture capture(ctx.Registers, ctx.Table, ctx.Spi, clock);
+    stopRequested_ = false;
+    SetCapturing(true);
+    const double start = clock.MonotonicSeconds();
+    const double limit = seconds > 0 ? seconds : LongestCaptureSeconds;
+    double shown = start;
+    for (double now = start; !stopRequested_ && linkReady() && now - start < limit;
+         now = clock.MonotonicSeconds()) {
+        capture.Poll();
+        if (now - shown >= PassSeconds) {
+            shown = now;
+            ShowCoverage(doing, capture.Field(), held);
+            env_.toolkit.DoEvents();
+        }
+    }
+    ShowCoverage(doing, capture.Field(), held);
+    SetCapturing(false);
+    return capture.Field();
+}
+
+void MagnetometerCalibrationWindow::cmdStart_Click() {
+    held_ = ReadMagnetometerWords(Update());
+    picField->SetFit(std::nullopt);
+    txtResult->setPlainText({});
+    captured_ = Capture(held_, 0.0, "Captured");
+    if (closeRequested_) {
+        close();
+        return;
+    }
+    calibration_ = CalibrateMagnetometer(captured_, held_, env_.ctx.Table);
+    if (!calibration_.fit) {
+        txtResult->setPlainText(Q("No fit: " + calibration_.refusal));
+        return;
+    }
+    picField->SetFit(calibration_.fit);
+    std::string report = FitReport(calibration_, held_);
+    if (calibration_.correction.clamped)
+        report += "A correction lies beyond what its register holds; the nearest word is used.\n";
+    txtResult->setPlainText(Q(report));
+    cmdWrite->setEnabled(true);
+}
+
+void MagnetometerCalibrationWindow::cmdStop_Click() {
+    stopRequested_ = true;
+}
+
+void MagnetometerCalibrationWindow::cmdWrite_Click() {
+    if (!calibration_.fit) return;
+    cmdWrite->setEnabled(false);
+    const MagnetometerWords& words = calibration_.correction.words;
+    const MagnetometerWords written = WriteMagnetometerWords(Update(), words);
+    QString result = txtResult->toPlainText();
+    if (written != words) {
+        WriteMagnetometerWords(Update(), held_);
+        txtResult->setPlainText(result +
+                                "The sensor does not hold the words written; the words held before "
+                                "were written back.\n");
+        return;
+    }
+    lblInstructions->setText("Keep turning the sensor: the correction is being checked.");
+    const std::vector<FieldVector> check = Capture(written, CheckSeconds, "Checking");
+    lblInstructions->setText(
+        "Press Start, then turn the sensor slowly through every orientation until every direction is "
+        "covered, and press Stop.");
+    const double before = FieldSpreadPercent(captured_);
+    const double after = FieldSpreadPercent(check);
+    if (stopRequested_ || closeRequested_ || check.size() < 2) {
+        WriteMagnetometerWords(Update(), held_);
+        txtResult->setPlainText(result +
+                                "The check was not finished; the words held before were written back.\n");
+    } else if (!CorrectionImproved(before, after)) {
+        WriteMagnetometerWords(Update(), held_);
+        txtResult->setPlainText(result + Q(ModelMismatchMessage(before, after)) + ".\n");
+    } else {
+        txtResult->setPlainText(result + QStringLiteral("Written: spread %1 % before, %2 % after.\n")
+                                             .arg(before, 0, 'f', 2)
+                                             .arg(after, 0, 'f', 2));
+        held_ = written;
+    }
+    if (closeRequested_) close();
+}
+
+void MagnetometerCalibrationWindow::cmdClose_Click() {
+    close();
+}
+
+void MagnetometerCalibrationWindow::closeEvent(QCloseEvent* event) {
+    // A capture in progress ends first; its handler closes the window once it has.
+    if (capturing_) {
+        closeRequested_ = true;
+        stopRequested_ = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void MagnetometerCalibrationWindow::reject() {
+    if (capturing_) {
+        closeRequested_ = true;
+        stopRequested_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+}  // namespace kyrin

@@ -1,0 +1,89 @@
+// The magnetometer calibration window on the offscreen platform, against the simulated sensor
+// tumbling with a known distortion, on virtual time.
+#include "ui/configuration/magnetometer_calibration_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cmath>
+
+#include "sim/simulation_motion.h"
+#include "support/ui/qt_find.h"
+#include "support/ui/simulated_environment.h"
+
+namespace kyrin {
+namespace {
+
+using test::Find;
+
+class MagnetometerCalibrationWindowTest : public ::testing::Test {
+  protected:
+    MagnetometerCalibrationWindowTest() { window.Form_Load(); }
+
+    // Presses Stop at the first event pass `seconds` after now.
+    void StopAfter(double seconds) {
+        const double until = s.t.clock.MonotonicSeconds() + seconds;
+        s.t.toolkit.OnEveryDoEvents([this, until](int) {
+            if (s.t.clock.MonotonicSeconds() >= until) Find<QPushButton>(window, "cmdStop").click();
+        });
+    }
+    int32_t Read(int16_t row) { return s.t.ctx.Registers.ReadRegister(row).Value; }
+
+    test::SimulatedEnvironment s;
+    MagnetometerCalibrationWindow window{s.t.env, nullptr};
+};
+
+TEST_F(MagnetometerCalibrationWindowTest, CapturesFitsWritesAndKeepsACorrectionThatSteadiesTheField) {
+    ASSERT_FALSE(ApplySimulationMotion(s.sim.sensor.scene(), "tumble,hard=120:-80:40,soft=1.15:0.9:1.0"));
+    auto* start = &Find<QPushButton>(window, "cmdStart");
+    auto* write = &Find<QPushButton>(window, "cmdWrite");
+    EXPECT_FALSE(write->isEnabled());
+
+    bool stopEnabledMeanwhile = false;
+    const double until = s.t.clock.MonotonicSeconds() + 30.0;
+    s.t.toolkit.OnEveryDoEvents([&](int) {
+        stopEnabledMeanwhile = Find<QPushButton>(window, "cmdStop").isEnabled() && !start->isEnabled();
+        if (s.t.clock.MonotonicSeconds() >= until) Find<QPushButton>(window, "cmdStop").click();
+    });
+    start->click();
+    EXPECT_TRUE(stopEnabledMeanwhile);
+    const QString result = Find<QPlainTextEdit>(window, "txtResult").toPlainText();
+    EXPECT_TRUE(result.contains("field strength")) << result.toStdString();
+    EXPECT_TRUE(Find<QLabel>(window, "lblCoverage").text().contains(" of 26 directions"))
+        << Find<QLabel>(window, "lblCoverage").text().toStdString();
+    ASSERT_TRUE(write->isEnabled());
+    EXPECT_EQ(Read(XMAGN_HIF), 0);  // nothing written before Write to Sensor
+
+    s.t.toolkit.OnEveryDoEvents({});
+    write->click();
+    EXPECT_TRUE(Find<QPlainTextEdit>(window, "txtResult").toPlainText().contains("Written: spread"))
+        << Find<QPlainTextEdit>(window, "txtResult").toPlainText().toStdString();
+    EXPECT_NEAR(Read(XMAGN_HIF), 240, 2);  // 120 mG
+    EXPECT_NEAR(Read(YMAGN_HIF), -160, 2);
+    EXPECT_NEAR(Read(XMAGN_SIF), std::lround(2048 * std::cbrt(1.15 * 0.9) / 1.15), 3);
+}
+
+TEST_F(MagnetometerCalibrationWindowTest, AStillSensorIsRefusedAndAStoppedCheckPutsTheOldWordsBack) {
+    StopAfter(3.0);
+    Find<QPushButton>(window, "cmdStart").click();
+    EXPECT_TRUE(Find<QPlainTextEdit>(window, "txtResult")
+                    .toPlainText()
+                    .startsWith("No fit: the field hardly changed"));
+    EXPECT_FALSE(Find<QPushButton>(window, "cmdWrite").isEnabled());
+
+    ASSERT_FALSE(ApplySimulationMotion(s.sim.sensor.scene(), "tumble,hard=50:0:0"));
+    StopAfter(30.0);
+    Find<QPushButton>(window, "cmdStart").click();
+    ASSERT_TRUE(Find<QPushButton>(window, "cmdWrite").isEnabled());
+    StopAfter(1.0);  // Stop during the check
+    Find<QPushButton>(window, "cmdWrite").click();
+    EXPECT_TRUE(
+        Find<QPlainTextEdit>(window, "txtResult").toPlainText().contains("The check was not finished"));
+    EXPECT_EQ(Read(XMAGN_HIF), 0);
+    EXPECT_EQ(Read(XMAGN_SIF), SoftIronUnity);
+}
+
+}  // namespace
+}  // namespace kyrin
