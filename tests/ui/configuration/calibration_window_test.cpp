@@ -127,7 +127,7 @@ TEST_F(CalibrationWindowTest, LoadShowsWhatTheSensorHolds) {
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
         EXPECT_TRUE(names.insert(w->accessibleName()).second) << w->accessibleName().toStdString();
     }
-    EXPECT_EQ(names.size(), 12u * 2 + 5);
+    EXPECT_EQ(names.size(), 12u * 2 + 6);  // with Magnetometer Calibration...
     EXPECT_EQ(Button("cmdPreciAutoNull").accessibleName(), "Run Precision Auto Null");
     EXPECT_EQ(Button("cmdCal_GX").accessibleName(), "Update Gyroscopes X-Axis Offset");
     EXPECT_EQ(Box("txtHX").accessibleName(), "Magnetometers XMAGN_HIC");
