@@ -1,9 +1,103 @@
 #include "analysis/allan_deviation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kyrin {
+
+namespace {
+
+// The sum of squared differences of adjacent m-sample windows over the whole series. Four
+// stretches of the series run side by side, each with its own running window sums, so the
+// additions do not wait on one another.
+double SquaredDifferences(const float* y, size_t n, size_t m, double mean) {
+    const size_t terms = n - 2 * m + 1;
+    constexpr size_t Lanes = 4;
+    const size_t lanes = terms >= Lanes * 4 * m ? Lanes : 1;  // a stretch costs 2m to set up
+    const size_t stretch = terms / lanes;
+    std::array<double, Lanes> first{}, second{}, sum{};
+    std::array<size_t, Lanes> start{};
+    for (size_t l = 0; l < lanes; ++l) {
+        start[l] = l * stretch;
+        for (size_t k = 0; k < m; ++k) {
+            first[l] += y[start[l] + k] - mean;
+            second[l] += y[start[l] + k + m] - mean;
+        }
+    }
+    // Each lane takes `stretch` terms; the last lane also the rest.
+    const auto step = [&](size_t l, size_t i) {
+        const double d = second[l] - first[l];
+        sum[l] += d * d;
+        first[l] += static_cast<double>(y[i + m]) - y[i];
+        second[l] += static_cast<double>(y[i + 2 * m]) - y[i + m];
+    };
+    if (lanes == Lanes) {
+        for (size_t j = 0; j + 1 < stretch; ++j)
+            for (size_t l = 0; l < Lanes; ++l) step(l, start[l] + j);
+        for (size_t l = 0; l + 1 < Lanes; ++l) {
+            const double d = second[l] - first[l];
+            sum[l] += d * d;
+        }
+        // The last lane goes on to the end of the series.
+        for (size_t i = start[Lanes - 1] + stretch - 1;; ++i) {
+            const double d = second[Lanes - 1] - first[Lanes - 1];
+            sum[Lanes - 1] += d * d;
+            if (i + 1 == terms) break;
+            first[Lanes - 1] += static_cast<double>(y[i + m]) - y[i];
+            second[Lanes - 1] += static_cast<double>(y[i + 2 * m]) - y[i + m];
+        }
+        return sum[0] + sum[1] + sum[2] + sum[3];
+    }
+    for (size_t i = 0;; ++i) {
+        const double d = second[0] - first[0];
+        sum[0] += d * d;
+        if (i + 1 == terms) break;
+        first[0] += static_cast<double>(y[i + m]) - y[i];
+        second[0] += static_cast<double>(y[i + 2 * m]) - y[i + m];
+    }
+    return sum[0];
+}
+
+// The regularised lower incomplete gamma function P(a, x): a series below a + 1, a continued
+// fraction above.
+double RegularisedGamma(double a, double x) {
+    if (x <= 0.0) return 0.0;
+    const double logFront = a * std::log(x) - x - std::lgamma(a);
+    if (x < a + 1.0) {
+        double term = 1.0 / a, sum = term;
+        for (int k = 1; k < 1000 && std::abs(term) > std::abs(sum) * 1e-15; ++k) {
+            term *= x / (a + k);
+            sum += term;
+        }
+        return sum * std::exp(logFront);
+    }
+    // Lentz's method for the continued fraction of Q(a, x).
+    constexpr double Tiny = 1e-300;
+    double b = x + 1.0 - a, c = 1.0 / Tiny, d = 1.0 / b, h = d;
+    for (int i = 1; i < 1000; ++i) {
+        const double an = -i * (i - a);
+        b += 2.0;
+        d = an * d + b;
+        if (std::abs(d) < Tiny) d = Tiny;
+        c = b + an / c;
+        if (std::abs(c) < Tiny) c = Tiny;
+        d = 1.0 / d;
+        const double delta = d * c;
+        h *= delta;
+        if (std::abs(delta - 1.0) < 1e-15) break;
+    }
+    return 1.0 - std::exp(logFront) * h;
+}
+
+AllanNoiseType TypeOfSlope(double varianceSlope) {
+    if (varianceSlope < -1.5) return AllanNoiseType::WhitePhase;
+    if (varianceSlope < -0.5) return AllanNoiseType::WhiteRate;
+    if (varianceSlope < 0.5) return AllanNoiseType::FlickerRate;
+    return AllanNoiseType::RandomWalkRate;
+}
+
+}  // namespace
 
 std::vector<AllanPoint> OverlappingAllanDeviation(std::span<const float> values, double period) {
     std::vector<AllanPoint> curve;
@@ -12,66 +106,82 @@ std::vector<AllanPoint> OverlappingAllanDeviation(std::span<const float> values,
     double mean = 0.0;
     for (float v : values) mean += v;
     mean /= static_cast<double>(n);
-    const float* y = values.data();
 
     for (size_t m = 1; m <= n / 10; m *= 2) {
-        // Two adjacent windows of m samples slide along the series; their sums (of the
-        // deviations from the mean, so they stay small) change by one sample at each end.
-        double first = 0.0, second = 0.0;
-        for (size_t k = 0; k < m; ++k) {
-            first += y[k] - mean;
-            second += y[k + m] - mean;
-        }
+        // Window sums of the deviations from the mean, so they stay small.
+        const double sum = SquaredDifferences(values.data(), n, m, mean);
         const size_t terms = n - 2 * m + 1;
-        double sum = 0.0;
-        for (size_t i = 0;; ++i) {
-            const double d = second - first;
-            sum += d * d;
-            if (i + 1 == terms) break;
-            first += static_cast<double>(y[i + m]) - y[i];
-            second += static_cast<double>(y[i + 2 * m]) - y[i + m];
-        }
         const double md = static_cast<double>(m);
         const double variance = sum / (2.0 * md * md * static_cast<double>(terms));
-        curve.push_back({md * period, std::sqrt(variance), static_cast<int64_t>(m)});
+        curve.push_back(
+            {md * period, std::sqrt(variance), static_cast<int64_t>(m), static_cast<int64_t>(terms)});
     }
+    AllanConfidence(curve, static_cast<int64_t>(n));
     return curve;
 }
 
-std::optional<AllanPoint> CurveMinimum(const std::vector<AllanPoint>& curve) {
-    if (curve.empty()) return std::nullopt;
-    return *std::min_element(curve.begin(), curve.end(), [](const AllanPoint& a, const AllanPoint& b) {
-        return a.deviation < b.deviation;
-    });
+double AllanDegreesOfFreedom(AllanNoiseType type, int64_t samples, int64_t m) {
+    // The estimates for overlapping samples of power-law noise, in terms of the number of
+    // phase (integrated) points, one more than the rate samples.
+    const double n = static_cast<double>(samples) + 1.0;
+    const double md = static_cast<double>(m);
+    double edf = 1.0;
+    switch (type) {
+        case AllanNoiseType::WhitePhase:
+            edf = (n + 1.0) * (n - 2.0 * md) / (2.0 * (n - md));
+            break;
+        case AllanNoiseType::WhiteRate:
+            edf =
+                (3.0 * (n - 1.0) / (2.0 * md) - 2.0 * (n - 2.0) / n) * 4.0 * md * md / (4.0 * md * md + 5.0);
+            break;
+        case AllanNoiseType::FlickerRate:
+            edf = m == 1 ? 2.0 * (n - 2.0) / (2.3 * n - 4.9) : 5.0 * n * n / (4.0 * md * (n + 3.0 * md));
+            break;
+        case AllanNoiseType::RandomWalkRate:
+            edf = (n - 2.0) / md * ((n - 1.0) * (n - 1.0) - 3.0 * md * (n - 1.0) + 4.0 * md * md) /
+                  ((n - 3.0) * (n - 3.0));
+            break;
+    }
+    // Never more than the number of differences, never below one.
+    return std::clamp(edf, 1.0, std::max(1.0, n - 2.0 * md));
 }
 
-std::optional<double> WhiteNoiseCoefficient(const std::vector<AllanPoint>& curve) {
+void AllanConfidence(std::vector<AllanPoint>& curve, int64_t samples,
+                     const std::vector<AllanNoiseType>* types) {
     const size_t count = curve.size();
-    if (count < 2) return std::nullopt;
-    const auto logOf = [&](size_t j) { return std::log(curve[j].deviation); };
-    const auto logTau = [&](size_t j) { return std::log(curve[j].tau); };
-    for (const AllanPoint& p : curve)
-        if (!(p.deviation > 0.0)) return std::nullopt;  // a constant series: no noise to fit
-
-    size_t lowest = 0;
-    for (size_t j = 1; j < count; ++j)
-        if (curve[j].deviation < curve[lowest].deviation) lowest = j;
-    // The -1/2 region lies before the minimum; slopes within a quarter of -1/2 count as in it.
-    constexpr double Slope = -0.5;
-    constexpr double Tolerance = 0.25;
-    double weightedLevel = 0.0;
-    double weights = 0.0;
-    for (size_t j = 0; j <= lowest; ++j) {
-        const size_t a = j == 0 ? 0 : j - 1;
-        const size_t b = j + 1 < count ? j + 1 : j;
-        const double slope = (logOf(b) - logOf(a)) / (logTau(b) - logTau(a));
-        if (std::abs(slope - Slope) > Tolerance) continue;
-        const double w = 1.0 / static_cast<double>(curve[j].m);
-        weightedLevel += w * (logOf(j) - Slope * logTau(j));  // log of the line's value at 1 s
-        weights += w;
+    bool opening = true;  // every point so far looks like quantization
+    for (size_t j = 0; j < count; ++j) {
+        AllanPoint& p = curve[j];
+        AllanNoiseType type = AllanNoiseType::WhiteRate;  // for a lone point
+        if (types && j < types->size()) {
+            type = (*types)[j];
+        } else {
+            // The local slope of the variance from the neighbours.
+            const size_t a = j == 0 ? 0 : j - 1;
+            const size_t b = j + 1 < count ? j + 1 : j;
+            if (b > a && curve[a].deviation > 0.0 && curve[b].deviation > 0.0)
+                type = TypeOfSlope(2.0 * std::log(curve[b].deviation / curve[a].deviation) /
+                                   std::log(curve[b].tau / curve[a].tau));
+            // A steep fall further on is the scatter of few averages, not quantization.
+            if (type == AllanNoiseType::WhitePhase && !opening) type = AllanNoiseType::WhiteRate;
+            opening = opening && type == AllanNoiseType::WhitePhase;
+        }
+        p.freedom = AllanDegreesOfFreedom(type, samples, p.m);
+        p.lower = p.deviation * std::sqrt(p.freedom / ChiSquaredQuantile(ConfidenceHigh, p.freedom));
+        p.upper = p.deviation * std::sqrt(p.freedom / ChiSquaredQuantile(ConfidenceLow, p.freedom));
     }
-    if (weights == 0.0) return std::nullopt;
-    return std::exp(weightedLevel / weights);
+}
+
+double ChiSquaredQuantile(double p, double freedom) {
+    // Bisection on P(k/2, x/2) = p, between bounds that hold it for any p in (0, 1).
+    const double a = freedom / 2.0;
+    double lo = 0.0, hi = std::max(1.0, freedom);
+    while (RegularisedGamma(a, hi / 2.0) < p) hi *= 2.0;
+    for (int i = 0; i < 200 && hi - lo > 1e-13 * hi; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (RegularisedGamma(a, mid / 2.0) < p ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
 }
 
 }  // namespace kyrin

@@ -15,6 +15,7 @@ struct SeriesStatistics {
     double max = 0.0;
 };
 
-SeriesStatistics ComputeStatistics(std::span<const float> values);
+/// The statistics of the values origin + values[i] (the series kept relative to its first value).
+SeriesStatistics ComputeStatistics(std::span<const float> values, double origin = 0.0);
 
 }  // namespace kyrin

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "analysis/sample_line.h"
 #include "datalog/sample_times.h"
@@ -98,8 +99,9 @@ class Fields {
 };
 
 // A number as the datalog files write it: general decimal text, with a comma as the decimal
-// separator in the tab-separated files.
-std::optional<double> FileNumber(std::string_view text) {
+// separator in the tab-separated files. `outOfRange` tells a number too large for a double
+// from text that is no number.
+std::optional<double> FileNumber(std::string_view text, bool* outOfRange = nullptr) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     std::array<char, 64> copy{};
@@ -111,9 +113,22 @@ std::optional<double> FileNumber(std::string_view text) {
     }
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (outOfRange) *outOfRange = ec == std::errc::result_out_of_range && end == text.data() + text.size();
     if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// Keeps a value relative to its channel's first one; false when single precision cannot hold
+// the difference.
+bool Keep(RecordedChannel& c, double value, bool fresh) {
+    if (c.values.empty()) c.origin = value;
+    const double relative = value - c.origin;
+    if (!(std::abs(relative) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+    c.values.push_back(static_cast<float>(relative));
+    c.fresh.push_back(fresh);
+    c.freshCount += fresh;
+    return true;
 }
 
 std::string LineError(const LineReader& lines, const std::string& what) {
@@ -132,6 +147,11 @@ const DatalogChannel* ChannelWithHeadings(std::string_view newData, std::string_
     for (const DatalogChannel& c : DatalogChannels)
         if (c.newDataHeading == newData && c.valueHeading == value) return &c;
     return nullptr;
+}
+
+std::string OutOfRange(const RecordedChannel& c) {
+    return "a value of " + std::string(c.channel->valueHeading) +
+           " is out of range: it lies beyond 3.4E+38 from the channel's first value";
 }
 
 struct Column {
@@ -158,7 +178,15 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
 
     // Lines 1 to 5: a heading, the separator, a value.
     constexpr std::string_view FirstHeading = "File Name";
-    if (!lines.Next(line) || !line.starts_with(FirstHeading) || line.size() == FirstHeading.size() ||
+    if (!lines.Next(line) && lines.Overlong()) {
+        error = LineError(lines, "");
+        return std::nullopt;
+    }
+    if (line.empty() && lines.Number() == 0) {
+        error = "not a datalog file: it is empty";
+        return std::nullopt;
+    }
+    if (!line.starts_with(FirstHeading) || line.size() == FirstHeading.size() ||
         (line[FirstHeading.size()] != ',' && line[FirstHeading.size()] != '\t')) {
         error = "not a datalog file: it does not begin with \"File Name\" and a separator";
         return std::nullopt;
@@ -216,7 +244,7 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
             return fail("the columns of \"" + std::string(valueHeading) + "\" repeat");
         seen[static_cast<size_t>(c->row)] = true;
         if (all || wanted[static_cast<size_t>(c->row)]) {
-            RecordedChannel& kept = record.channels.emplace_back(RecordedChannel{c, {}, {}, 0});
+            RecordedChannel& kept = record.channels.emplace_back(RecordedChannel{c, 0.0, {}, {}, 0});
             kept.values.reserve(static_cast<size_t>(expectedSamples));
             kept.fresh.reserve(static_cast<size_t>(expectedSamples));
             columns.push_back({&kept});
@@ -233,11 +261,8 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
     while (lines.Next(line)) {
         if (ParseSampleLine(line, sep, parsedColumns, record.lsb)) {
             for (size_t i = 0; i < columns.size(); ++i) {
-                if (RecordedChannel* c = columns[i].channel) {
-                    c->values.push_back(parsed[i].value);
-                    c->fresh.push_back(parsed[i].fresh);
-                    c->freshCount += parsed[i].fresh;
-                }
+                if (RecordedChannel* c = columns[i].channel; c && !Keep(*c, parsed[i].value, parsed[i].fresh))
+                    return fail(OutOfRange(*c));
             }
             ++record.samples;
             continue;
@@ -250,14 +275,14 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
             if (!fields.Next(flag) || !fields.Next(value))
                 return fail("expected " + std::to_string(2 * columns.size() + 1) + " fields");
             if (flag != "0" && flag != "1") return fail("new-data flag " + Quoted(flag));
-            const std::optional<double> v = FileNumber(value);
-            if (!v) return fail("value " + Quoted(value) + " is not a number");
+            bool outOfRange = false;
+            const std::optional<double> v = FileNumber(value, &outOfRange);
+            if (!v)
+                return fail("value " + Quoted(value) +
+                            (outOfRange ? " is out of range" : " is not a number"));
             if (record.lsb && value.find_first_of(".,Ee") != std::string_view::npos) record.lsb = false;
-            if (RecordedChannel* c = column.channel) {
-                c->values.push_back(static_cast<float>(*v));
-                c->fresh.push_back(flag == "1");
-                c->freshCount += flag == "1";
-            }
+            if (RecordedChannel* c = column.channel; c && !Keep(*c, *v, flag == "1"))
+                return fail(OutOfRange(*c));
         }
         if (fields.Next(field)) return fail("more fields than the headings name");
         ++record.samples;
@@ -268,21 +293,30 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
 
 std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
                                              const ChannelSelection& wanted, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) {
+        error = path.string() + " is a directory";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path.string() + ": " + std::strerror(errno);
         return std::nullopt;
     }
     // A first pass counts the lines, so the columns are allocated once at their size: growing
-    // them would hold up to twice the memory for millions of samples.
+    // them would hold up to twice the memory for millions of samples. A pipe can be read only
+    // once: its columns grow.
     int64_t lines = 0;
-    std::vector<char> block(1 << 20);
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        lines += std::count(block.data(), block.data() + in.gcount(), '\n');
+    if (std::filesystem::is_regular_file(status)) {
+        std::vector<char> block(1 << 20);
+        while (in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            lines += std::count(block.data(), block.data() + in.gcount(), '\n');
+        }
+        in.clear();
+        in.seekg(0);
     }
-    in.clear();
-    in.seekg(0);
     std::optional<DatalogRecord> record = ReadDatalog(in, wanted, error, std::max<int64_t>(0, lines - 6));
     if (!record) error = path.string() + ": " + error;
     return record;

@@ -11,12 +11,17 @@
 
 namespace kyrin {
 
-/// One channel of a datalog file: its new-data flags and values, sample by sample.
+/// One channel of a datalog file: its new-data flags and values, sample by sample. The values
+/// are kept relative to the channel's first one, in single precision: a noise far smaller than
+/// the channel's level keeps its digits, in half the memory of double precision.
 struct RecordedChannel {
     const DatalogChannel* channel = nullptr;
-    std::vector<float> values;  // the files hold seven significant digits of single precision
+    double origin = 0.0;        // the first value; values[i] + origin is sample i's value
+    std::vector<float> values;  // relative to origin
     std::vector<bool> fresh;    // new-data flag of each sample
     int64_t freshCount = 0;
+
+    double Value(size_t i) const { return origin + values[i]; }
 };
 
 /// What a datalog file holds: the facts of its first lines and the chosen channels' columns.
@@ -39,12 +44,15 @@ struct DatalogRecord {
 
 /// Reads a datalog file from `in`: comma- or tab-separated (the tab files carry decimal commas),
 /// lines ending in CR LF or LF. Keeps the columns of the rows `wanted` selects (all when empty).
-/// Nothing, with `error` set to a message naming the line, when the text is not such a file.
+/// Nothing, with `error` set to a message naming the line, when the text is not such a file or
+/// holds a value that is not finite or lies further from its channel's first value than single
+/// precision reaches.
 /// `expectedSamples` is the room made for each kept column at the start.
 std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelection& wanted, std::string& error,
                                          int64_t expectedSamples = 0);
 
-/// ReadDatalog on a file; the message names the file when it cannot be opened.
+/// ReadDatalog on a file; the message names the file. A regular file is counted first so its
+/// columns are allocated once; a pipe or device is read in one pass.
 std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
                                              const ChannelSelection& wanted, std::string& error);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -37,6 +39,49 @@ bool IsGyroscope(int16_t row) {
     return row == XGYRO_OUT || row == YGYRO_OUT || row == ZGYRO_OUT;
 }
 
+bool IsAccelerometer(int16_t row) {
+    return row == XACCL_OUT || row == YACCL_OUT || row == ZACCL_OUT;
+}
+
+UnitGroup UnitGroupOf(int16_t row) {
+    if (IsGyroscope(row)) return UnitGroup::Gyroscopes;
+    if (IsAccelerometer(row)) return UnitGroup::Accelerometers;
+    if (row == XMAGN_OUT || row == YMAGN_OUT || row == ZMAGN_OUT) return UnitGroup::Magnetometers;
+    return UnitGroup::Other;
+}
+
+std::string_view UnitGroupName(UnitGroup group) {
+    switch (group) {
+        case UnitGroup::Gyroscopes:
+            return "gyroscopes";
+        case UnitGroup::Accelerometers:
+            return "accelerometers";
+        case UnitGroup::Magnetometers:
+            return "magnetometers";
+        case UnitGroup::Other:
+            return "other";
+    }
+    return "other";
+}
+
+std::string_view PlotGapText(PlotGap gap) {
+    switch (gap) {
+        case PlotGap::None:
+            return "";
+        case PlotGap::Constant:
+            return "constant";
+        case PlotGap::TooShort:
+            return "too short";
+        case PlotGap::NotFinite:
+            return "not finite";
+    }
+    return "";
+}
+
+bool ChannelNoise::DegreeFigures() const {
+    return channel && IsGyroscope(channel->row) && unit != "LSB";
+}
+
 namespace {
 
 // The analysed samples of a channel: `count` of them, the first and last at these indices.
@@ -60,13 +105,31 @@ std::optional<double> SeriesPeriod(const DatalogRecord& record, const std::vecto
     return duration > 0.0 ? std::optional(duration / static_cast<double>(used.count)) : std::nullopt;
 }
 
+// "1.2", "0.00141", "13": a figure for a message.
+std::string Short(double v, int digits = 3) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    return text;
+}
+
+std::string TooFew(const std::string& what, int64_t have, int64_t need) {
+    return "too few samples for " + what + " (" + std::to_string(have) + " analysed, at least " +
+           std::to_string(need) + " needed)";
+}
+
+bool AllFinite(const std::vector<AllanPoint>& curve) {
+    return std::all_of(curve.begin(), curve.end(),
+                       [](const AllanPoint& p) { return std::isfinite(p.deviation); });
+}
+
 ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& c,
                             const std::vector<double>* times) {
     ChannelNoise noise;
     noise.channel = c.channel;
     noise.unit = record.lsb ? "LSB" : std::string(ChannelUnit(c.channel->row));
+    noise.group = UnitGroupOf(c.channel->row);
+    noise.samples = static_cast<int64_t>(c.values.size());
     noise.fresh = c.freshCount;
-    noise.statistics = ComputeStatistics(c.values);
 
     AnalysedSpan used{static_cast<int64_t>(c.values.size()), 0, static_cast<int64_t>(c.values.size()) - 1};
     std::vector<float> freshValues;
@@ -84,21 +147,47 @@ ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& 
         series = freshValues;
     }
     noise.analysed = static_cast<int64_t>(series.size());
+    noise.statistics = ComputeStatistics(series, c.origin);
     noise.period = SeriesPeriod(record, times, used);
+    noise.allanGap = noise.densityGap = PlotGap::TooShort;
     if (!noise.period) return noise;
 
+    constexpr int64_t AllanLeast = 10, DensityLeast = 64, CurveLeast = 40;  // 40: three averaging times
     noise.allan = OverlappingAllanDeviation(series, *noise.period);
     noise.spectrum = WelchSpectrum(series, *noise.period);
-    noise.noiseDensity = NoiseDensity(noise.spectrum);
-    if (IsGyroscope(c.channel->row) && !record.lsb) {
-        constexpr double SqrtSecondsPerSqrtHour = 60.0;
-        constexpr double SecondsPerHour = 3600.0;
-        if (const std::optional<double> n = WhiteNoiseCoefficient(noise.allan))
-            noise.angleRandomWalk = *n * SqrtSecondsPerSqrtHour;
-        if (const std::optional<AllanPoint> lowest = CurveMinimum(noise.allan)) {
-            noise.biasInstability = lowest->deviation / BiasInstabilityFactor * SecondsPerHour;
-            noise.biasInstabilityTau = lowest->tau;
+    noise.density = NoiseDensityBand(noise.spectrum);
+    if (noise.analysed < AllanLeast)
+        noise.warnings.push_back(TooFew("the Allan deviation", noise.analysed, AllanLeast));
+    else if (noise.analysed < CurveLeast)
+        noise.warnings.push_back(TooFew("bias instability", noise.analysed, CurveLeast));
+    if (noise.analysed < DensityLeast)
+        noise.warnings.push_back(TooFew("the noise density", noise.analysed, DensityLeast));
+
+    const bool constant = noise.statistics.max == noise.statistics.min;
+    const bool finite = AllFinite(noise.allan) && std::isfinite(noise.statistics.stddev);
+    if (!noise.allan.empty())
+        noise.allanGap = constant ? PlotGap::Constant : !finite ? PlotGap::NotFinite : PlotGap::None;
+    if (!noise.spectrum.power.empty())
+        noise.densityGap = constant ? PlotGap::Constant : !finite ? PlotGap::NotFinite : PlotGap::None;
+    if (constant || !finite) return noise;
+
+    noise.model = FitNoiseModel(noise.allan, noise.analysed);  // first: it sets the points' confidence
+    noise.randomWalk = WhiteNoiseReading(noise.allan);
+    noise.biasInstability = BiasInstabilityReading(noise.allan);
+    if (noise.density) {
+        noise.tones = SpectralTones(noise.spectrum, *noise.density);
+        std::string text;
+        for (size_t i = 0; i < noise.tones.size() && i < 3; ++i) {
+            const SpectralTone& t = noise.tones[i];
+            char line[96];
+            std::snprintf(line, sizeof line, "%stone at %.1f Hz, %sx the floor", i ? "; " : "", t.frequencyHz,
+                          Short(t.ratio, 2).c_str());
+            text += line;
         }
+        if (noise.tones.size() > 3) text += "; and " + std::to_string(noise.tones.size() - 3) + " more";
+        if (!text.empty())
+            noise.warnings.push_back(text + " (median density " + Short(noise.density->median) + ", mean " +
+                                     Short(noise.density->mean) + ")");
     }
     return noise;
 }
@@ -140,6 +229,16 @@ RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>
     result.periodSource = !timed        ? PeriodSource::None
                           : sampleTimes ? PeriodSource::SampleTimes
                                         : PeriodSource::FileTimes;
+    if (record.samples == 0)
+        result.warnings.push_back("no samples");
+    else if (result.periodSource == PeriodSource::None && !record.channels.empty() && record.samples > 1 &&
+             !(record.DurationSeconds() > 0.0))
+        result.warnings.push_back(
+            "End Seconds is not after Begin Seconds, so the sample period is unknown: no noise figures");
+    else if (result.periodSource == PeriodSource::FileTimes)
+        result.warnings.push_back(
+            "no time stamps; the sample period is (End Seconds - Begin Seconds) / samples analysed, and "
+            "software-paced samples make the figures approximate");
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "analysis/allan_deviation.h"
 #include "analysis/channel_statistics.h"
 #include "analysis/datalog_reader.h"
+#include "analysis/noise_model.h"
 #include "analysis/welch_spectrum.h"
 
 namespace kyrin {
@@ -15,6 +17,15 @@ namespace kyrin {
 /// The physical unit of a channel's scaled values ("deg/s" for the gyroscopes).
 std::string_view ChannelUnit(int16_t row);
 bool IsGyroscope(int16_t row);
+bool IsAccelerometer(int16_t row);
+
+/// The sensors whose channels share a unit, and so an axis of a plot.
+enum class UnitGroup { Gyroscopes, Accelerometers, Magnetometers, Other };
+inline constexpr std::array<UnitGroup, 4> UnitGroups{UnitGroup::Gyroscopes, UnitGroup::Accelerometers,
+                                                     UnitGroup::Magnetometers, UnitGroup::Other};
+UnitGroup UnitGroupOf(int16_t row);
+/// "gyroscopes", "accelerometers", "magnetometers", "other".
+std::string_view UnitGroupName(UnitGroup group);
 
 /// How the samples of a channel are timed.
 enum class PeriodSource {
@@ -23,25 +34,62 @@ enum class PeriodSource {
     SampleTimes  // the time stamps of a full-rate capture
 };
 
-/// What the analysis says about one channel of one record.
+/// Why a channel has no curve to draw.
+enum class PlotGap {
+    None,      // it has points
+    Constant,  // no noise at all: nothing a log axis shows
+    TooShort,  // too few samples, or no sample period
+    NotFinite  // its figures overflowed
+};
+/// "constant", "too short", "not finite"; empty for None.
+std::string_view PlotGapText(PlotGap gap);
+
+/// What the analysis says about one channel of one record. Figures in the channel's unit
+/// (`unit`), per second where a time enters; the gyroscope figures in degrees per hour are
+/// conversions of these (see DegreesPerSqrtHour, DegreesPerHour).
 struct ChannelNoise {
     const DatalogChannel* channel = nullptr;
-    std::string unit;              // "LSB" for a file in register counts
+    std::string unit;  // "LSB" for a file in register counts
+    UnitGroup group = UnitGroup::Other;
+    int64_t samples = 0;           // every sample of the file
     int64_t fresh = 0;             // samples with the new-data flag set
-    SeriesStatistics statistics;   // of every sample
-    int64_t analysed = 0;          // the samples the noise figures come from
+    int64_t analysed = 0;          // the samples the figures come from
+    SeriesStatistics statistics;   // of the analysed samples
     std::optional<double> period;  // seconds between those samples
-    std::vector<AllanPoint> allan;
+
+    std::vector<AllanPoint> allan;  // with 68 % bounds
     PowerSpectrum spectrum;
-    std::optional<double> noiseDensity;        // unit/sqrt(Hz)
-    std::optional<double> angleRandomWalk;     // deg/sqrt(h), gyroscopes in physical units only
-    std::optional<double> biasInstability;     // deg/h, gyroscopes in physical units only
-    std::optional<double> biasInstabilityTau;  // s, where the curve is lowest
+    std::optional<DensityBand> density;  // unit/sqrt(Hz), one-sided
+    std::vector<SpectralTone> tones;     // narrow peaks above ten times the band's median
+
+    std::optional<CurveReading> randomWalk;       // N, unit * sqrt(s), from the -1/2 region
+    std::optional<CurveReading> biasInstability;  // unit, at an interior minimum (or a bound)
+    NoiseModel model;
+
+    PlotGap allanGap = PlotGap::None;    // why the Allan curve is not drawn
+    PlotGap densityGap = PlotGap::None;  // why the density is not drawn
+    /// What a user needs to know about these figures ("too few samples for ..."), as sentences
+    /// without the file's or the channel's name.
+    std::vector<std::string> warnings;
+
+    /// The angle random walk and bias instability in deg/sqrt(h) and deg/h: gyroscopes in
+    /// physical units only.
+    bool DegreeFigures() const;
 };
+
+/// deg/s * sqrt(s) to deg/sqrt(h), and deg/s to deg/h.
+inline constexpr double DegreesPerSqrtHour(double n) {
+    return n * 60.0;
+}
+inline constexpr double DegreesPerHour(double b) {
+    return b * 3600.0;
+}
 
 struct RecordNoise {
     PeriodSource periodSource = PeriodSource::None;
     std::vector<ChannelNoise> channels;
+    /// What a user needs to know about the whole record (sentences without the file's name).
+    std::vector<std::string> warnings;
 };
 
 /// Analyses every channel of `record`. A channel whose new-data flags mark some samples as

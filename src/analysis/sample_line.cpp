@@ -94,7 +94,7 @@ bool ParseSampleLine(std::string_view line, char separator, std::span<SampleFiel
         double value = 0.0;
         p = ParseDecimal(p + 2, end, commaDecimal, value, whole);
         if (!p) return false;
-        fields[i].value = static_cast<float>(value);
+        fields[i].value = value;
         if (p < end) {
             if (*p != separator) return false;
             ++p;

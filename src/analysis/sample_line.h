@@ -14,7 +14,7 @@ const char* ParseDecimal(const char* p, const char* end, bool commaDecimal, doub
 
 struct SampleField {
     bool fresh = false;
-    float value = 0.0f;
+    double value = 0.0;
 };
 
 /// A sample line as the datalog run writes it, parsed in one pass: a whole sample number, then

@@ -23,9 +23,27 @@ size_t WelchSegmentLength(size_t samples);
 /// averaged. Empty (no bins) for a series too short to have a segment.
 PowerSpectrum WelchSpectrum(std::span<const float> values, double period);
 
-/// The white-noise floor of a spectrum in units/sqrt(Hz): the root of the mean power between a
-/// tenth and four tenths of the Nyquist frequency, clear of the low-frequency drift and of the
-/// roll-off near the top. Nothing for an empty spectrum.
-std::optional<double> NoiseDensity(const PowerSpectrum& spectrum);
+/// The white-noise floor of a spectrum in units/sqrt(Hz), over the band between a tenth and
+/// four tenths of the Nyquist frequency (clear of the low-frequency drift and of the roll-off
+/// near the top): the root of the mean power, and the root of the median power, which a tone
+/// in the band does not move.
+struct DensityBand {
+    double fromHz = 0.0;
+    double toHz = 0.0;
+    double mean = 0.0;
+    double median = 0.0;
+};
+std::optional<DensityBand> NoiseDensityBand(const PowerSpectrum& spectrum);
+
+/// A narrow peak of the spectrum: its frequency and its density over the band's median.
+struct SpectralTone {
+    double frequencyHz = 0.0;
+    double ratio = 0.0;
+};
+
+/// The narrow peaks from the band's lower edge up to the Nyquist frequency whose density is more
+/// than `threshold` times the band's median, highest first.
+std::vector<SpectralTone> SpectralTones(const PowerSpectrum& spectrum, const DensityBand& band,
+                                        double threshold = 10.0);
 
 }  // namespace kyrin

@@ -51,9 +51,8 @@ std::optional<std::vector<double>> SampleTimesFor(const fs::path& file, const Da
     const std::optional<fs::path> timesFile = FindSampleTimesFile(file);
     if (!timesFile) return std::nullopt;
     std::ifstream in(*timesFile, std::ios::binary);
-    std::string error;
+    std::string error = "cannot be opened";
     std::optional<std::vector<double>> times = in ? ReadSampleTimes(in, error) : std::nullopt;
-    if (!in) error = "cannot be opened";
     if (times && static_cast<int64_t>(times->size()) != record.samples)
         error = "holds " + std::to_string(times->size()) + " times for " + std::to_string(record.samples) +
                 " samples";
@@ -86,14 +85,13 @@ int AnalyseOneFile(const std::string& name, const ChannelSelection& wanted, cons
     }
     const std::optional<std::vector<double>> times = SampleTimesFor(file, *record, run.err);
     const RecordNoise noise = AnalyseRecord(*record, times ? &*times : nullptr);
-    if (noise.periodSource == PeriodSource::None && record->samples > 1)
-        run.err << "kyrin-cli: " << name
-                << ": End Seconds is not after Begin Seconds, so the sample period is unknown: no noise "
-                   "figures\n";
-    if (noise.periodSource == PeriodSource::FileTimes)
-        run.err << "kyrin-cli: " << name
-                << ": no time stamps; the sample period is (End Seconds - Begin Seconds) / samples analysed, "
-                   "and software-paced samples make the figures approximate\n";
+    for (const std::string& warning : noise.warnings)
+        run.err << "kyrin-cli: " << name << ": " << warning << '\n';
+    if (record->samples == 0) status = ExitFailed;
+    for (const ChannelNoise& channel : noise.channels)
+        for (const std::string& warning : channel.warnings)
+            run.err << "kyrin-cli: " << name << ": " << channel.channel->valueHeading << ": " << warning
+                    << '\n';
     for (const ChannelNoise& channel : noise.channels) run.out << NoiseTableRow(name, channel);
 
     if (o.plotDir && !noise.channels.empty()) {

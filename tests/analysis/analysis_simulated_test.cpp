@@ -49,8 +49,9 @@ TEST(AnalysisOfASimulatedRun, GivesTheSimulatedGyroscopeNoise) {
         SCOPED_TRACE(c.channel->valueHeading);
         EXPECT_LT(c.fresh, 100000);  // read faster than the sensor samples: repeats are left out
         EXPECT_NEAR(*c.period / period, 1.0, 0.02);
-        EXPECT_NEAR(*c.noiseDensity / density, 1.0, 0.10);
-        EXPECT_NEAR(*c.angleRandomWalk / (60.0 * sigma * std::sqrt(period)), 1.0, 0.10);
+        EXPECT_NEAR(c.density->mean / density, 1.0, 0.10);
+        EXPECT_NEAR(c.density->median / density, 1.0, 0.10);
+        EXPECT_NEAR(c.randomWalk->value / (sigma * std::sqrt(period)), 1.0, 0.10);
         EXPECT_NEAR(c.statistics.stddev / sigma, 1.0, 0.05);
     }
 }

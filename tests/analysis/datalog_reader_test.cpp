@@ -16,6 +16,12 @@ namespace {
 
 constexpr int32_t NewData = 0x8000;
 
+std::vector<double> Values(const RecordedChannel& c) {
+    std::vector<double> v;
+    for (size_t i = 0; i < c.values.size(); ++i) v.push_back(c.Value(i));
+    return v;
+}
+
 class NoEvents final : public DatalogRunHooks {
   public:
     void ShowFileNumber(int64_t) override {}
@@ -96,7 +102,7 @@ TEST_F(WrittenByTheRun, ReadsBackFlagsValuesAndTimesInBothSeparatorVariants) {
         EXPECT_EQ(r->channels[0].channel->row, SUPPLY_OUT);
         EXPECT_EQ(r->channels[1].channel->valueHeading, "X Gryo");
         // Seven significant digits: the values the run scaled, to the last bit or two.
-        const auto values = [&](size_t c) { return r->channels[c].values; };
+        const auto values = [&](size_t c) { return Values(r->channels[c]); };
         EXPECT_FLOAT_EQ(values(0)[0], 2088 * scale::Supply());
         EXPECT_FLOAT_EQ(values(0)[1], 2088 * scale::Supply());
         EXPECT_FLOAT_EQ(values(1)[0], -3 * scale::GyroOut());
@@ -119,8 +125,8 @@ TEST_F(WrittenByTheRun, AnLsbFileHoldsWholeNumbersAndOnlyTheWantedColumnsAreKept
     EXPECT_TRUE(r->lsb);
     ASSERT_EQ(r->channels.size(), 2u);
     EXPECT_EQ(r->channels[0].channel->row, YGYRO_OUT);
-    EXPECT_EQ(r->channels[0].values, (std::vector<float>{7, 6}));
-    EXPECT_EQ(r->channels[1].values, (std::vector<float>{409, -2}));
+    EXPECT_EQ(Values(r->channels[0]), (std::vector<double>{7, 6}));
+    EXPECT_EQ(Values(r->channels[1]), (std::vector<double>{409, -2}));
     EXPECT_EQ(r->channels[1].fresh, (std::vector<bool>{true, true}));
 }
 
@@ -140,7 +146,8 @@ TEST(DatalogReader, AcceptsLineFeedEndingsBlankLinesAndAMissingLastSeparator) {
     const std::optional<DatalogRecord> r = ReadText(text, error);
     ASSERT_TRUE(r) << error;
     ASSERT_EQ(r->samples, 2);
-    EXPECT_EQ(r->channels[0].values, (std::vector<float>{-0.1499886f, 1E-05f}));
+    EXPECT_EQ(Values(r->channels[0]),
+              (std::vector<double>{-0.1499886, -0.1499886 + static_cast<float>(1E-05 + 0.1499886)}));
     EXPECT_DOUBLE_EQ(r->DurationSeconds(), 1.0);  // across midnight
 }
 

@@ -49,12 +49,16 @@ TEST(NoiseAnalysis, AGyroscopeGetsItsDensityRandomWalkAndBiasInstability) {
     EXPECT_EQ(c.unit, "deg/s");
     EXPECT_EQ(c.analysed, static_cast<int64_t>(n));
     EXPECT_DOUBLE_EQ(*c.period, 1.0 / Rate);
-    EXPECT_NEAR(*c.noiseDensity / (Sigma * std::sqrt(2.0 / Rate)), 1.0, 0.03);
+    EXPECT_NEAR(c.density->mean / (Sigma * std::sqrt(2.0 / Rate)), 1.0, 0.03);
     // N = sigma sqrt(period) deg/sqrt(s), 60 times that in deg/sqrt(h).
-    EXPECT_NEAR(*c.angleRandomWalk / (60.0 * Sigma / std::sqrt(Rate)), 1.0, 0.02);
-    const AllanPoint lowest = *CurveMinimum(c.allan);
-    EXPECT_DOUBLE_EQ(*c.biasInstability, lowest.deviation / 0.664 * 3600.0);
-    EXPECT_DOUBLE_EQ(*c.biasInstabilityTau, lowest.tau);
+    EXPECT_NEAR(c.randomWalk->value / (Sigma / std::sqrt(Rate)), 1.0, 0.02);
+    EXPECT_TRUE(c.DegreeFigures());
+    // White noise still falls at the last point: only a bound on the bias instability.
+    ASSERT_TRUE(c.biasInstability);
+    EXPECT_TRUE(c.biasInstability->upperBound);
+    EXPECT_DOUBLE_EQ(c.biasInstability->value, c.allan.back().deviation / 0.664);
+    EXPECT_DOUBLE_EQ(c.biasInstability->tauFrom, c.allan.back().tau);
+    EXPECT_TRUE(c.warnings.empty());
 }
 
 TEST(NoiseAnalysis, SamplesReadAgainBeforeTheSensorHadANewOneAreLeftOut) {
@@ -69,12 +73,13 @@ TEST(NoiseAnalysis, SamplesReadAgainBeforeTheSensorHadANewOneAreLeftOut) {
     }
     const ChannelNoise a = AnalyseRecord(RecordOf(ZGYRO_OUT, plain, 10.0), nullptr).channels[0];
     const ChannelNoise b = AnalyseRecord(RecordOf(ZGYRO_OUT, twice, 10.0, flags), nullptr).channels[0];
-    EXPECT_EQ(b.statistics.count, 40000);
     EXPECT_EQ(b.fresh, 20000);
     EXPECT_EQ(b.analysed, 20000);
     EXPECT_DOUBLE_EQ(*b.period, *a.period);
-    EXPECT_DOUBLE_EQ(*b.noiseDensity, *a.noiseDensity);
-    EXPECT_DOUBLE_EQ(*b.angleRandomWalk, *a.angleRandomWalk);
+    EXPECT_DOUBLE_EQ(b.density->mean, a.density->mean);
+    EXPECT_DOUBLE_EQ(b.randomWalk->value, a.randomWalk->value);
+    EXPECT_EQ(b.statistics.count, 20000);  // the statistics too are of the fresh samples
+    EXPECT_EQ(b.samples, 40000);
 
     // Without any new-data flag (a register that has none) every sample counts.
     const ChannelNoise c =
@@ -82,7 +87,7 @@ TEST(NoiseAnalysis, SamplesReadAgainBeforeTheSensorHadANewOneAreLeftOut) {
             .channels[0];
     EXPECT_EQ(c.analysed, 40000);
     EXPECT_DOUBLE_EQ(*c.period, 10.0 / 40000);
-    EXPECT_FALSE(c.angleRandomWalk);  // not a gyroscope
+    EXPECT_FALSE(c.DegreeFigures());  // not a gyroscope
     EXPECT_EQ(c.unit, "V");
 }
 
@@ -109,9 +114,9 @@ TEST(NoiseAnalysis, WithoutADurationOnlyTheStatisticsRemain) {
     EXPECT_EQ(c.statistics.max, 4);
     EXPECT_FALSE(c.period);
     EXPECT_TRUE(c.allan.empty());
-    EXPECT_FALSE(c.noiseDensity || c.angleRandomWalk || c.biasInstability);
+    EXPECT_FALSE(c.density || c.randomWalk || c.biasInstability);
     EXPECT_EQ(NoiseTableRow("A.csv", c),
-              "A.csv\tX Gryo\tdeg/s\t4\t4\t4\t2.5\t1.29099\t1\t4\t-\t-\t-\t-\t-\n");
+              "A.csv\tX Gryo\tdeg/s\t4\t4\t4\t2.5\t1.29099\t1\t4\t-\t-\t-\t-\t-\t-\t-\n");
 }
 
 TEST(NoiseAnalysis, AnLsbFileIsInCountsAndItsGyroscopesGetNoDegreeFigures) {
@@ -119,8 +124,8 @@ TEST(NoiseAnalysis, AnLsbFileIsInCountsAndItsGyroscopesGetNoDegreeFigures) {
     r.lsb = true;
     const ChannelNoise c = AnalyseRecord(r, nullptr).channels[0];
     EXPECT_EQ(c.unit, "LSB");
-    EXPECT_TRUE(c.noiseDensity);
-    EXPECT_FALSE(c.angleRandomWalk || c.biasInstability);
+    EXPECT_TRUE(c.density);
+    EXPECT_FALSE(c.DegreeFigures());
 }
 
 TEST(NoiseAnalysis, StatisticsKeepTheirPrecisionOnALargeMean) {

@@ -1,12 +1,16 @@
-// Signals whose noise figures are known, built here with a seeded generator.
+// Signals whose noise figures are known, built here with a seeded generator: each figure within
+// its tolerance of the true value, and the true value inside the figure's 68 % interval.
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <random>
+#include <sstream>
 
-#include "analysis/allan_deviation.h"
-#include "analysis/welch_spectrum.h"
+#include "analysis/noise_analysis.h"
+#include "analysis/noise_table.h"
 
 namespace kyrin {
 namespace {
@@ -15,26 +19,91 @@ constexpr double Rate = 100.0;  // Hz
 constexpr double Period = 1.0 / Rate;
 constexpr size_t Samples = size_t{1} << 18;  // about 44 minutes
 
-// White noise of one-sided density `density` units/sqrt(Hz) at Rate: its variance is the
-// density squared times the bandwidth Rate / 2.
-std::vector<float> WhiteNoise(double density, uint64_t seed, size_t n = Samples) {
+// White noise of coefficient n (units * sqrt(s): the Allan deviation at 1 s), whose one-sided
+// density is sqrt(2) n and whose per-sample deviation is n / sqrt(period).
+std::vector<double> White(double n, uint64_t seed, size_t count = Samples) {
     std::mt19937_64 generator(seed);
-    std::normal_distribution<double> normal(0.0, density * std::sqrt(Rate / 2.0));
-    std::vector<float> v(n);
-    for (float& x : v) x = static_cast<float>(5.0 + normal(generator));  // a bias does not matter
+    std::normal_distribution<double> normal(0.0, n / std::sqrt(Period));
+    std::vector<double> v(count);
+    for (double& x : v) x = normal(generator);
     return v;
 }
 
-// The least-squares slope of log deviation over log tau, for points with m in [from, to].
-double LogLogSlope(const std::vector<AllanPoint>& curve, int64_t from, int64_t to) {
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int n = 0;
-    for (const AllanPoint& p : curve) {
-        if (p.m < from || p.m > to) continue;
-        const double x = std::log(p.tau), y = std::log(p.deviation);
-        sx += x, sy += y, sxx += x * x, sxy += x * y, ++n;
+// A rate random walk of coefficient k (units / sqrt(s)): steps of k sqrt(period).
+std::vector<double> Walk(double k, uint64_t seed) {
+    std::vector<double> v = White(k * Period, seed);  // steps of deviation k sqrt(period)
+    double sum = 0.0;
+    for (double& x : v) x = sum += x;
+    return v;
+}
+
+// Flicker noise of bias instability b: one-sided density b^2 / (pi f), made in the frequency
+// domain (each bin's expected power n * rate * S(f) / 2) and brought back.
+std::vector<double> Flicker(double b, uint64_t seed) {
+    const size_t n = Samples;
+    std::mt19937_64 generator(seed);
+    std::normal_distribution<double> normal;
+    fftw_complex* spectrum = fftw_alloc_complex(n / 2 + 1);
+    std::vector<double> v(n);
+    const fftw_plan plan = fftw_plan_dft_c2r_1d(static_cast<int>(n), spectrum, v.data(), FFTW_ESTIMATE);
+    spectrum[0][0] = spectrum[0][1] = 0.0;
+    for (size_t k = 1; k <= n / 2; ++k) {
+        const double f = static_cast<double>(k) * Rate / static_cast<double>(n);
+        const double scale = std::sqrt(static_cast<double>(n) * Rate * b * b / (std::numbers::pi * f) / 2.0);
+        const bool nyquist = k == n / 2;
+        spectrum[k][0] = scale * normal(generator) / (nyquist ? 1.0 : std::sqrt(2.0));
+        spectrum[k][1] = nyquist ? 0.0 : scale * normal(generator) / std::sqrt(2.0);
     }
-    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    fftw_free(spectrum);
+    for (double& x : v) x /= static_cast<double>(n);
+    return v;
+}
+
+std::vector<double> Sum(std::vector<double> a, const std::vector<double>& b) {
+    for (size_t i = 0; i < a.size(); ++i) a[i] += b[i];
+    return a;
+}
+
+// The X gyroscope of a record of `values` (every sample fresh), kept as the reader keeps them.
+DatalogRecord GyroRecord(const std::vector<double>& values) {
+    DatalogRecord r;
+    r.lsb = false;
+    r.beginSeconds = 100.0;
+    r.endSeconds = 100.0 + static_cast<double>(values.size()) * Period;
+    r.samples = static_cast<int64_t>(values.size());
+    RecordedChannel c;
+    c.channel = &DatalogChannels[static_cast<size_t>(XGYRO_OUT - 1)];
+    c.origin = values.front();
+    for (double v : values) c.values.push_back(static_cast<float>(v - c.origin));
+    c.fresh.assign(values.size(), true);
+    c.freshCount = r.samples;
+    r.channels.push_back(std::move(c));
+    return r;
+}
+
+ChannelNoise Analyse(const std::vector<double>& values) {
+    return AnalyseRecord(GyroRecord(values), nullptr).channels.at(0);
+}
+
+// The reading within `tolerance` of `truth`, and `truth` inside its interval.
+void ExpectReading(const std::optional<CurveReading>& r, double truth, double tolerance, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->upperBound);
+    EXPECT_NEAR(r->value / truth, 1.0, tolerance);
+    EXPECT_LE(r->lower, truth);
+    EXPECT_GE(r->upper, truth);
+    EXPECT_LT(r->lower, r->value);
+    EXPECT_GT(r->upper, r->value);
+}
+
+std::string Column(const std::string& row, size_t index) {
+    std::istringstream s(row);
+    std::string field;
+    for (size_t i = 0; i <= index; ++i) std::getline(s, field, '\t');
+    return field;
 }
 
 TEST(AllanDeviation, MatchesAHandComputedCurveAtOctaveTimesUpToATenthOfTheRecord) {
@@ -45,6 +114,7 @@ TEST(AllanDeviation, MatchesAHandComputedCurveAtOctaveTimesUpToATenthOfTheRecord
     ASSERT_EQ(curve.size(), 2u);
     EXPECT_DOUBLE_EQ(curve[0].tau, 0.5);
     EXPECT_NEAR(curve[0].deviation, std::sqrt(2.0), 1e-12);
+    EXPECT_EQ(curve[0].terms, 19);
     EXPECT_DOUBLE_EQ(curve[1].tau, 1.0);
     EXPECT_NEAR(curve[1].deviation, 0.0, 1e-12);
 
@@ -52,53 +122,166 @@ TEST(AllanDeviation, MatchesAHandComputedCurveAtOctaveTimesUpToATenthOfTheRecord
         OverlappingAllanDeviation(std::vector<float>(9, 1.0f), 1.0).empty());  // m = 1 is beyond a tenth
     EXPECT_EQ(OverlappingAllanDeviation(std::vector<float>(1000, 1.0f), 1.0).back().m, 64);
     EXPECT_TRUE(OverlappingAllanDeviation(std::vector<float>(1000, 1.0f), 0.0).empty());
-}
 
-TEST(AllanDeviation, WhiteNoiseFallsWithSlopeMinusHalfThroughItsLevelAtOneSecond) {
-    constexpr double Density = 0.01;
-    const std::vector<AllanPoint> curve = OverlappingAllanDeviation(WhiteNoise(Density, 1), Period);
-    // The line N / sqrt(tau) with N = density / sqrt(2) (one-sided density).
-    const double expected = Density / std::sqrt(2.0);
-    EXPECT_NEAR(LogLogSlope(curve, 1, 1024), -0.5, 0.02);
-    const std::optional<double> n = WhiteNoiseCoefficient(curve);
-    ASSERT_TRUE(n);
-    EXPECT_NEAR(*n / expected, 1.0, 0.02);
-    for (const AllanPoint& p : curve) {
-        if (p.m <= 128) {
-            EXPECT_NEAR(p.deviation * std::sqrt(p.tau) / expected, 1.0, 0.05) << p.tau;
+    // The side-by-side stretches of a long series sum what one pass sums.
+    std::vector<float> ramp(5000);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(std::sin(0.01 * i * i));
+    for (const AllanPoint& p : OverlappingAllanDeviation(ramp, 1.0)) {
+        double sum = 0.0;
+        for (size_t i = 0; i + 2 * p.m <= ramp.size(); ++i) {
+            double d = 0.0;
+            for (int64_t k = 0; k < p.m; ++k) d += ramp[i + p.m + k] - ramp[i + k];
+            sum += d * d;
         }
+        EXPECT_NEAR(p.deviation, std::sqrt(sum / (2.0 * p.m * p.m * p.terms)), 1e-9) << p.m;
     }
 }
 
-TEST(AllanDeviation, ARandomWalkRisesWithSlopePlusHalfAndHasNoWhiteRegion) {
-    std::vector<float> walk = WhiteNoise(0.01, 2);
-    double sum = 0.0;
-    for (float& x : walk) x = static_cast<float>(sum += x - 5.0);
-    const std::vector<AllanPoint> curve = OverlappingAllanDeviation(walk, Period);
-    EXPECT_NEAR(LogLogSlope(curve, 8, 2048), 0.5, 0.06);
-    EXPECT_FALSE(WhiteNoiseCoefficient(curve));
-    EXPECT_EQ(CurveMinimum(curve)->m, 1);
+TEST(ChiSquared, QuantilesMatchTheClosedFormsAndBoundTheDegreesOfFreedom) {
+    // Two degrees: P(x) = 1 - exp(-x / 2); one degree: P(x) = erf(sqrt(x / 2)).
+    for (double p : {0.01, ConfidenceLow, 0.5, ConfidenceHigh, 0.99}) {
+        EXPECT_NEAR(ChiSquaredQuantile(p, 2.0), -2.0 * std::log(1.0 - p), 1e-9) << p;
+        EXPECT_NEAR(std::erf(std::sqrt(ChiSquaredQuantile(p, 1.0) / 2.0)), p, 1e-9) << p;
+    }
+    // Many degrees: nearly normal, mean k and deviation sqrt(2k).
+    EXPECT_NEAR(ChiSquaredQuantile(ConfidenceHigh, 20000.0), 20000.0 + std::sqrt(40000.0), 2.0);
+    EXPECT_NEAR(ChiSquaredQuantile(0.5, 10.0), 9.34182, 1e-4);
+
+    // White rate noise: about 3 (samples / 2m) degrees at short times, never more than the
+    // number of differences, never fewer than one.
+    EXPECT_NEAR(AllanDegreesOfFreedom(AllanNoiseType::WhiteRate, 100000, 1), 100000.0 * 3 / 2 * 4 / 9, 10.0);
+    EXPECT_LE(AllanDegreesOfFreedom(AllanNoiseType::WhitePhase, 100, 40), 21.0);
+    for (AllanNoiseType t : {AllanNoiseType::WhitePhase, AllanNoiseType::WhiteRate,
+                             AllanNoiseType::FlickerRate, AllanNoiseType::RandomWalkRate})
+        EXPECT_GE(AllanDegreesOfFreedom(t, 100, 10), 1.0);
 }
 
-TEST(AllanDeviation, TheMinimumAndTheWhiteLevelOfAWhiteCurveWithAFloor) {
-    // White noise falling to a flat floor: the minimum lies on the floor, the -1/2 fit before it.
-    std::vector<AllanPoint> curve;
-    for (int64_t m = 1; m <= 1 << 20; m *= 2) {
-        const double tau = 0.01 * static_cast<double>(m);
-        curve.push_back({tau, std::max(0.02 / std::sqrt(tau), 0.001 + 1e-8 * tau), m});
+TEST(KnownAnswers, WhiteNoiseGivesItsRandomWalkAndOnlyABoundOnBiasInstability) {
+    constexpr double N = 0.01;
+    const ChannelNoise c = Analyse(White(N, 11));
+    ExpectReading(c.randomWalk, N, 0.02, "N from the -1/2 region");
+    ExpectReading(c.model[NoiseTerm::RandomWalk], N, 0.02, "N of the model");
+    EXPECT_DOUBLE_EQ(c.randomWalk->tauFrom, Period);
+    EXPECT_FALSE(c.model[NoiseTerm::BiasInstability]);
+    EXPECT_FALSE(c.model[NoiseTerm::RateRandomWalk]);
+    EXPECT_FALSE(c.model[NoiseTerm::RateRamp]);
+    EXPECT_NEAR(c.density->mean / (N * std::sqrt(2.0)), 1.0, 0.02);
+    EXPECT_NEAR(c.density->median / (N * std::sqrt(2.0)), 1.0, 0.02);
+    EXPECT_TRUE(c.tones.empty());
+    EXPECT_LT(c.allan.front().upper / c.allan.front().lower, c.allan.back().upper / c.allan.back().lower);
+
+    // Still falling at its end: the table writes a bound, not a figure.
+    ASSERT_TRUE(c.biasInstability);
+    EXPECT_TRUE(c.biasInstability->upperBound);
+    const std::string row = NoiseTableRow("W.csv", c);
+    EXPECT_TRUE(Column(row, 15).starts_with("< ")) << row;
+    EXPECT_NEAR(std::stod(Column(row, 16)) / c.allan.back().tau, 1.0, 1e-5);
+}
+
+TEST(KnownAnswers, ARandomWalkGivesItsRateRandomWalkAndNoBiasInstability) {
+    constexpr double K = 0.002;
+    const ChannelNoise c = Analyse(Walk(K, 2));
+    ExpectReading(c.model[NoiseTerm::RateRandomWalk], K, 0.05, "K");
+    EXPECT_FALSE(c.randomWalk);
+    EXPECT_FALSE(c.biasInstability);
+    EXPECT_FALSE(c.model[NoiseTerm::BiasInstability]);
+    EXPECT_EQ(Column(NoiseTableRow("R.csv", c), 15), "-");
+}
+
+TEST(KnownAnswers, FlickerOnWhiteGivesBiasInstabilityAtAnInteriorMinimum) {
+    // White noise down to a flat floor of 0.664 B; a slow rate random walk lifts the curve's end.
+    constexpr double N = 0.001, B = 0.002, K = 0.0001;
+    const ChannelNoise c = Analyse(Sum(Sum(White(N, 3), Flicker(B, 4)), Walk(K, 5)));
+    // The minimum of the curve these make lies a little above 0.664 B, the other terms added.
+    double lowest = INFINITY;
+    for (const AllanPoint& p : c.allan)
+        lowest = std::min(lowest, std::sqrt(N * N / p.tau + 0.664 * 0.664 * B * B + K * K * p.tau / 3));
+    ExpectReading(c.biasInstability, lowest / 0.664, 0.10, "the minimum");
+    EXPECT_NEAR(c.biasInstability->value / B, 1.0, 0.10);
+    EXPECT_GT(c.biasInstability->tauFrom, c.allan.front().tau);
+    EXPECT_LT(c.biasInstability->tauFrom, c.allan.back().tau);
+    ExpectReading(c.model[NoiseTerm::BiasInstability], B, 0.10, "B of the model");
+    // The -1/2 region holds some of the flicker too; the model parts them.
+    EXPECT_NEAR(c.model[NoiseTerm::RandomWalk]->value / N, 1.0, 0.02);
+    EXPECT_NEAR(c.randomWalk->value / N, 1.0, 0.05);
+    // The model's terms sit in the order of their slopes.
+    EXPECT_LT(c.model[NoiseTerm::RandomWalk]->tauTo, c.model[NoiseTerm::BiasInstability]->tauFrom);
+    const std::string row = NoiseTableRow("F.csv", c);
+    EXPECT_NEAR(std::stod(Column(row, 15)) / DegreesPerHour(B), 1.0, 0.10) << row;
+}
+
+TEST(KnownAnswers, AToneIsWarnedAndLeavesTheMedianDensityAlone) {
+    // 0.1 deg/s at 12 Hz on a floor of 0.00141 deg/s/sqrt(Hz).
+    constexpr double Floor = 0.00141;
+    std::vector<double> v = White(Floor / std::sqrt(2.0), 6);
+    for (size_t i = 0; i < v.size(); ++i) v[i] += 0.1 * std::sin(2.0 * std::numbers::pi * 12.0 * i * Period);
+    const ChannelNoise c = Analyse(v);
+    EXPECT_NEAR(c.density->median / Floor, 1.0, 0.03);
+    EXPECT_GT(c.density->mean / Floor, 2.0);  // what the mean alone would have said
+    ASSERT_EQ(c.tones.size(), 1u);
+    EXPECT_NEAR(c.tones[0].frequencyHz, 12.0, 0.05);
+    EXPECT_GT(c.tones[0].ratio, 10.0);
+    ASSERT_EQ(c.warnings.size(), 1u);
+    EXPECT_TRUE(c.warnings[0].starts_with("tone at 12.0 Hz, ")) << c.warnings[0];
+}
+
+TEST(KnownAnswers, AnOffsetFarAboveTheNoiseKeepsItsFigures) {
+    // Read from text with all its digits: 1e4 with a noise of 1e-3, and of 1e-5 (1e9 below).
+    for (const double noise : {1e-3, 1e-5}) {
+        SCOPED_TRACE(noise);
+        const std::vector<double> plain = White(noise * std::sqrt(Period), 9, 1 << 16);
+        std::ostringstream text;
+        text << "File Name,O_1.csv\r\nDate,1\r\nTime,1\r\nBegin Seconds,0\r\nEnd Seconds,"
+             << (1 << 16) * Period << "\r\n \r\nSample #,XgND,X Gryo,\r\n";
+        char value[40];
+        for (size_t i = 0; i < plain.size(); ++i) {
+            std::snprintf(value, sizeof value, "%.17g", 1e4 + plain[i]);
+            text << i + 1 << ",1," << value << ",\r\n";
+        }
+        std::istringstream in(text.str());
+        std::string error;
+        const std::optional<DatalogRecord> record = ReadDatalog(in, {}, error);
+        ASSERT_TRUE(record) << error;
+        const ChannelNoise offset = AnalyseRecord(*record, nullptr).channels.at(0);
+        const ChannelNoise bare = Analyse(plain);
+        EXPECT_NEAR(offset.statistics.mean - 1e4, bare.statistics.mean, noise * 1e-6);
+        EXPECT_NEAR(offset.statistics.stddev / bare.statistics.stddev, 1.0, 1e-6);
+        EXPECT_NEAR(offset.density->mean / bare.density->mean, 1.0, 1e-6);
+        EXPECT_NEAR(offset.randomWalk->value / bare.randomWalk->value, 1.0, 1e-6);
+        ExpectReading(offset.randomWalk, noise * std::sqrt(Period), 0.02, "N");
     }
-    EXPECT_NEAR(*WhiteNoiseCoefficient(curve), 0.02, 1e-9);
-    EXPECT_NEAR(CurveMinimum(curve)->deviation, 0.001, 1e-5);
-    EXPECT_FALSE(WhiteNoiseCoefficient(std::vector<AllanPoint>(3, {1.0, 0.0, 1})));  // no noise at all
+}
+
+TEST(KnownAnswers, SixtyEightPercentIntervalsHoldTheTruthAboutTwoTimesInThree) {
+    // Over many records, not one: an interval that is too narrow or too wide shows here.
+    constexpr double N = 0.01;
+    constexpr int Records = 60;
+    int pointsIn = 0, points = 0, readingsIn = 0, modelsIn = 0;
+    for (int seed = 100; seed < 100 + Records; ++seed) {
+        const ChannelNoise c = Analyse(White(N, static_cast<uint64_t>(seed), 1 << 14));
+        for (const AllanPoint& p : c.allan) {
+            const double truth = N / std::sqrt(p.tau);
+            pointsIn += p.lower <= truth && truth <= p.upper;
+            ++points;
+        }
+        readingsIn += c.randomWalk && c.randomWalk->lower <= N && N <= c.randomWalk->upper;
+        const std::optional<CurveReading>& m = c.model[NoiseTerm::RandomWalk];
+        modelsIn += m && m->lower <= N && N <= m->upper;
+    }
+    EXPECT_NEAR(static_cast<double>(pointsIn) / points, 0.68, 0.12);
+    EXPECT_NEAR(static_cast<double>(readingsIn) / Records, 0.68, 0.17);
+    EXPECT_NEAR(static_cast<double>(modelsIn) / Records, 0.68, 0.17);
 }
 
 TEST(WelchSpectrum, WhiteNoiseIsFlatAtItsDensity) {
     constexpr double Density = 0.01;
-    const PowerSpectrum s = WelchSpectrum(WhiteNoise(Density, 3), Period);
+    std::vector<float> v;
+    for (double x : White(Density / std::sqrt(2.0), 3)) v.push_back(static_cast<float>(5.0 + x));
+    const PowerSpectrum s = WelchSpectrum(v, Period);
     ASSERT_EQ(s.power.size(), 8193u);
     EXPECT_DOUBLE_EQ(s.binHz, Rate / 16384);
     EXPECT_EQ(s.segments, 31);  // (2^18 - 2^14) / 2^13 + 1, overlapping by half
-    EXPECT_NEAR(*NoiseDensity(s) / Density, 1.0, 0.02);
+    EXPECT_NEAR(NoiseDensityBand(s)->mean / Density, 1.0, 0.02);
     // Flat: each tenth of the band holds the same level.
     for (size_t part = 0; part < 10; ++part) {
         double sum = 0;
@@ -110,7 +293,8 @@ TEST(WelchSpectrum, WhiteNoiseIsFlatAtItsDensity) {
 
 TEST(WelchSpectrum, ASinePeaksAtItsFrequencyWithItsPower) {
     constexpr double Frequency = 12.34, Amplitude = 0.5;
-    std::vector<float> v = WhiteNoise(0.001, 4, 100000);
+    std::vector<float> v;
+    for (double x : White(0.001, 4, 100000)) v.push_back(static_cast<float>(x));
     for (size_t i = 0; i < v.size(); ++i)
         v[i] += static_cast<float>(Amplitude * std::sin(2 * std::numbers::pi * Frequency * i * Period));
     const PowerSpectrum s = WelchSpectrum(v, Period);
@@ -129,7 +313,7 @@ TEST(WelchSpectrum, SegmentsOfAPowerOfTwoGiveAtLeastEight) {
     EXPECT_EQ(WelchSegmentLength(49676), 4096u);
     EXPECT_EQ(WelchSegmentLength(10000000), 16384u);
     EXPECT_TRUE(WelchSpectrum(std::vector<float>(63, 1.0f), Period).power.empty());
-    EXPECT_FALSE(NoiseDensity(PowerSpectrum{}));
+    EXPECT_FALSE(NoiseDensityBand(PowerSpectrum{}));
 }
 
 }  // namespace

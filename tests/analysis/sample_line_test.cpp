@@ -52,13 +52,13 @@ TEST(SampleLine, ParsesLinesAsTheRunWritesThemAndNothingElse) {
     bool whole = true;
     EXPECT_TRUE(ParseSampleLine("1,1,5.047911,0,-0.1499886,", ',', f, whole));
     EXPECT_TRUE(f[0].fresh);
-    EXPECT_EQ(f[0].value, 5.047911f);
+    EXPECT_EQ(f[0].value, 5.047911);
     EXPECT_FALSE(f[1].fresh);
-    EXPECT_EQ(f[1].value, -0.1499886f);
+    EXPECT_EQ(f[1].value, -0.1499886);
     EXPECT_FALSE(whole);
     whole = true;
     EXPECT_TRUE(ParseSampleLine("12\t0\t5,047911\t1\t409", '\t', f, whole));  // no last separator
-    EXPECT_EQ(f[0].value, 5.047911f);
+    EXPECT_EQ(f[0].value, 5.047911);
     EXPECT_EQ(f[1].value, 409.0f);
     // Anything else is for the careful reader to accept or explain.
     for (const char* line : {"1,1,5,0,3,0,", "1,1,5,0,", "1,1,5,0,3,x", "1,2,5,0,3,", "1, 1,5,0,3,",
