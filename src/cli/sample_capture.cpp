@@ -4,9 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "configuration/operational_control.h"
 #include "program/context.h"
-#include "registers/gyro_scale.h"
 
 namespace kyrin::cli {
 
@@ -30,36 +28,31 @@ std::optional<std::string> ApplyEverySample(const std::string&, CliOptions& o) {
     return std::nullopt;
 }
 
-SampleCapture::SampleCapture(CommandRun& run, std::function<bool()> stop)
-    : run_(run), stop_(std::move(stop)) {
-    Context& ctx = run.ctx;
-    SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
-    ctx.Registers.ReadRegister(SMPL_PRD);
-    period_ = 1.0 / RateFromWord(ctx.LastRead.Value);
+SampleCapture::SampleCapture(CommandRun& run, std::function<bool()> stop) : run_(run) {
     for (int16_t row = SUPPLY_OUT; row <= AUX_ADC; ++row) rows_.push_back(row);
-    capture_.emplace(ctx.Table, ctx.Spi, ctx.services.clock, rows_, period_);
-}
-
-bool SampleCapture::Stopped() const {
-    return stop_ && stop_();
+    capture_.emplace(
+        run.ctx, rows_, true, [&run] { return run.messages.failed; }, std::move(stop));
 }
 
 std::optional<CapturedSample> SampleCapture::Next() {
-    if (run_.messages.failed || Stopped() || quiet_) return std::nullopt;
-    // A quiet second (or a few periods of a slow sensor) means no new data is coming.
-    const double wait = std::max(1.0, 4.0 * period_);
-    std::optional<CapturedSample> sample =
-        capture_->Next(wait, [&] { return run_.messages.failed || Stopped(); });
-    if (!sample && !run_.messages.failed && !Stopped()) {
-        quiet_ = true;
-        run_.err << "kyrin-cli: no new sample from the sensor in " << FixedText(wait, 1) << " s\n";
-    }
+    std::optional<CapturedSample> sample = capture_->Next();
+    if (!sample && capture_->End() == CaptureEnd::Quiet)
+        run_.err << "kyrin-cli: no new sample from the sensor in " << FixedText(capture_->QuietSeconds(), 1)
+                 << " s\n";
     return sample;
 }
 
 int SampleCapture::Status() const {
-    if (run_.messages.failed || quiet_) return ExitFailed;
-    return Stopped() ? ExitInterrupted : ExitOk;
+    switch (capture_->End()) {
+        case CaptureEnd::LinkFailed:
+        case CaptureEnd::Quiet:
+            return ExitFailed;
+        case CaptureEnd::Stopped:
+            return ExitInterrupted;
+        case CaptureEnd::Running:
+            break;
+    }
+    return ExitOk;
 }
 
 void SampleCapture::PrintSummary() const {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/every_sample_capture.h"
 #include "cli/cli_command.h"
+#include "program/sensor_capture.h"
 
 namespace kyrin::cli {
 
@@ -29,14 +29,9 @@ class SampleCapture {
     void PrintSummary() const;
 
   private:
-    bool Stopped() const;
-
     CommandRun& run_;
-    std::function<bool()> stop_;
     std::vector<int16_t> rows_;
-    double period_;
-    std::optional<EverySampleCapture> capture_;
-    bool quiet_ = false;
+    std::optional<SensorCapture> capture_;
 };
 
 /// Sets --every-sample.
