@@ -2,7 +2,10 @@
 datalog files and their noise analysis."""
 
 from types import TracebackType
-from typing import Literal, Optional, Type
+from typing import Iterator, Literal, Optional, Sequence, Type, Union
+
+import numpy as np
+import numpy.typing as npt
 
 __version__: str
 
@@ -17,6 +20,22 @@ class Reading:
     scaled: float
     new_data: bool
     unit: str
+
+class CaptureSummary:
+    kept: int
+    missed: int
+    repeated: int
+    mean_rate: float
+    rate_spread: float
+    period: float
+    interrupted: bool
+
+class Capture(Iterator[npt.NDArray[np.void]]):
+    summary: CaptureSummary
+    def __iter__(self) -> Capture: ...
+    def __next__(self) -> npt.NDArray[np.void]: ...
+
+_Channels = Union[str, Sequence[str], None]
 
 class RegisterInfo:
     index: int
@@ -34,6 +53,7 @@ class RegisterInfo:
     new_data_flag: bool
     hidden: bool
     unit: str
+    def decode(self, word: int) -> Reading: ...
 
 class Sensor:
     closed: bool
@@ -42,6 +62,21 @@ class Sensor:
     def registers(self) -> list[RegisterInfo]: ...
     def listing(self) -> str: ...
     def flash(self) -> None: ...
+    def capture(
+        self,
+        samples: Optional[int] = None,
+        seconds: Optional[float] = None,
+        channels: _Channels = None,
+        every_sample: bool = True,
+    ) -> tuple[npt.NDArray[np.void], CaptureSummary]: ...
+    def capture_iter(
+        self,
+        chunk: int = 4096,
+        samples: Optional[int] = None,
+        seconds: Optional[float] = None,
+        channels: _Channels = None,
+        every_sample: bool = True,
+    ) -> Capture: ...
     def close(self) -> None: ...
     def __enter__(self) -> Sensor: ...
     def __exit__(

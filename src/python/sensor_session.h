@@ -32,6 +32,7 @@ class OutcomeRecorder final : public OutcomeReporter {
     void Report(const Outcome& outcome) override;
     /// Throws AdapterFailure for the first failure reported since the last call, if any was.
     void ThrowIfFailed();
+    bool Failed() const { return failure_.has_value(); }
 
   private:
     std::optional<Outcome> failure_;
