@@ -2,7 +2,8 @@
 // text boxes, three charts, the status frame, one event pass per cycle, loop delay 0) against
 // the same N x (12 output reads + 1 status read) without any window, on the simulated sensor
 // in real time. Also the start-up to the first readout, delay calibration apart (the deadline
-// delay needs none).
+// delay needs none). Beside the elapsed time the thread's processor time is reported: on a
+// busy machine the elapsed time also holds the time other processes ran instead.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +137,13 @@ struct Rig {
 };
 
 std::map<std::string, double> secondsPerCycle;
+std::map<std::string, double> cpuSecondsPerCycle;
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -149,11 +158,14 @@ void BM_WindowLoop(benchmark::State& state) {
     window.show();
     QApplication::processEvents();
     double total = 0;
+    double cpu = 0;
     for (auto _ : state) {
         rig.toolkit.passes = 0;
         rig.toolkit.stopAfter = Cycles + 1;  // the first pass is the click's own
         const double start = Now();
+        const double cpuStart = ThreadCpuSeconds();
         test::Find<QPushButton>(window, "cmdReadData").click();
+        cpu += ThreadCpuSeconds() - cpuStart;
         const double seconds = Now() - start;
         state.SetIterationTime(seconds);
         total += seconds;
@@ -164,6 +176,8 @@ void BM_WindowLoop(benchmark::State& state) {
                 1e6 * rig.tport.spent / (state.iterations() * Cycles));
     secondsPerCycle[std::string("window/") + std::to_string(state.range(0))] =
         total / static_cast<double>(state.iterations()) / Cycles;
+    cpuSecondsPerCycle[std::string("window/") + std::to_string(state.range(0))] =
+        cpu / static_cast<double>(state.iterations()) / Cycles;
     state.counters["us/cycle"] = 1e6 * total / static_cast<double>(state.iterations()) / Cycles;
     rig.toolkit.window = nullptr;
 }
@@ -171,8 +185,10 @@ void BM_WindowLoop(benchmark::State& state) {
 void BM_RegisterTraffic(benchmark::State& state) {
     Rig rig(static_cast<int16_t>(state.range(0)));
     double total = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const double start = Now();
+        const double cpuStart = ThreadCpuSeconds();
         for (int c = 0; c < Cycles; ++c) {
             for (int16_t row = SUPPLY_OUT; row <= AUX_ADC; ++row) {
                 rig.ctx.Registers.ReadRegister(row);
@@ -181,6 +197,7 @@ void BM_RegisterTraffic(benchmark::State& state) {
             rig.ctx.Registers.ReadRegister(STATUS);
             rig.delay.DelayMs(0);
         }
+        cpu += ThreadCpuSeconds() - cpuStart;
         const double seconds = Now() - start;
         state.SetIterationTime(seconds);
         total += seconds;
@@ -190,6 +207,8 @@ void BM_RegisterTraffic(benchmark::State& state) {
                 1e6 * rig.tport.spent / (state.iterations() * Cycles));
     secondsPerCycle[std::string("traffic/") + std::to_string(state.range(0))] =
         total / static_cast<double>(state.iterations()) / Cycles;
+    cpuSecondsPerCycle[std::string("traffic/") + std::to_string(state.range(0))] =
+        cpu / static_cast<double>(state.iterations()) / Cycles;
     state.counters["us/cycle"] = 1e6 * total / static_cast<double>(state.iterations()) / Cycles;
 }
 
@@ -242,6 +261,15 @@ int main(int argc, char** argv) {
                 "%s adapter: window loop %.1f us/cycle, register traffic %.1f us/cycle, window/traffic = "
                 "%.3f\n",
                 adapter[0] == '1' ? "parallel" : "USB", 1e6 * window, 1e6 * traffic, window / traffic);
+        }
+        const double windowCpu = kyrin::cpuSecondsPerCycle[std::string("window/") + adapter];
+        const double trafficCpu = kyrin::cpuSecondsPerCycle[std::string("traffic/") + adapter];
+        if (windowCpu > 0 && trafficCpu > 0) {
+            std::printf(
+                "%s adapter, processor time: window loop %.1f us/cycle, register traffic %.1f us/cycle, "
+                "window/traffic = %.3f\n",
+                adapter[0] == '1' ? "parallel" : "USB", 1e6 * windowCpu, 1e6 * trafficCpu,
+                windowCpu / trafficCpu);
         }
     }
     return 0;

@@ -167,6 +167,7 @@ class MainWindow : public QMainWindow, private ReadoutLoopView {
 
     std::optional<int32_t> productId_;  // the identification read after the adapter was chosen
     std::optional<ConnectionState> shownStatus_;
+    std::optional<int32_t> shownStatusWord_;  // the word the status frame shows
     ReadoutLoop loop_;
 
     // Controls, named as in the window design (objectName is the same; tests find them by it).

@@ -115,6 +115,9 @@ void MainWindow::CmdUpdateStatus_Click() {
 }
 
 void MainWindow::ShowStatus(int32_t word) {
+    // Every pass shows the word; the labels change only when it does.
+    if (shownStatusWord_ == word) return;
+    shownStatusWord_ = word;
     lblStatus->setText(QString::fromStdString(WordToHex(word)));
     for (size_t k = 0; k < StatusFlags().size(); ++k) {
         const bool set = StatusFlagSet(word, StatusFlags()[k]);

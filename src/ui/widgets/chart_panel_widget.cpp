@@ -159,6 +159,10 @@ void ChartPanel::Plot(int chart, std::span<const float> samples, float top, floa
 
 void ChartPanel::SetAxisLabels(int chart, float top, float bottom) {
     Chart& c = charts_.at(static_cast<size_t>(chart));
+    // Every readout pass sets the labels again; the texts follow from the scale alone.
+    const std::array<float, 2> scale{top, bottom};
+    if (c.labelledScale == scale) return;
+    c.labelledScale = scale;
     const AxisLabels labels = ChartAxisLabels(top, bottom, decimalSeparator_);
     c.top->setText(QString::fromStdString(labels.top));
     c.middle->setText(QString::fromStdString(labels.middle));

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "readout/strip_chart.h"
@@ -30,7 +31,8 @@ class ChartPanel : public QWidget {
     /// `traceColour` (indexed by readout row).
     void Plot(int chart, std::span<const float> samples, float top, float bottom, std::array<bool, 3> ticked,
               std::span<const QColor> traceColour);
-    /// Sets the three axis labels of `chart` from its full scale.
+    /// Sets the three axis labels of `chart` from its full scale (written again only when the
+    /// scale changed).
     void SetAxisLabels(int chart, float top, float bottom);
     /// Sets the coordinates of `chart` (x 0..350, y top..bottom), so the cursor read-outs are
     /// in chart units even before the first sample.
@@ -50,6 +52,7 @@ class ChartPanel : public QWidget {
         QLabel* value = nullptr;
         QLabel* sample = nullptr;
         ChartSweep sweep{0};
+        std::optional<std::array<float, 2>> labelledScale;  // the (top, bottom) the labels show
     };
 
     QWidget* BuildChartRow(const ChartSpec& spec, Chart& chart);

@@ -108,11 +108,15 @@ void StripChartWidget::Line(double x1, double y1, double x2, double y2, QColor c
     const int xe = inX(bx), ye = inY(by);
     const QRect changed = QRect(QPoint(x, y), QPoint(xe, ye)).normalized();
     const QRgb rgb = colour.rgb();
+    // The pixels are reached from one pointer: scanLine() on a writable image checks for
+    // sharing at every call, which cost more than the pixel it returns.
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
     const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
     const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-        reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = rgb;
+        reinterpret_cast<QRgb*>(bits + y * stride)[x] = rgb;
         if (x == xe && y == ye) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -132,8 +136,10 @@ void StripChartWidget::FilledBox(double x1, double y1, double x2, double y2, QCo
     const QRect visible = QRect(ToPixel(x1, y1), ToPixel(x2, y2)).normalized().intersected(image_.rect());
     if (visible.isEmpty()) return;
     const QRgb rgb = colour.rgb();
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
     for (int y = visible.top(); y <= visible.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(line + visible.left(), line + visible.right() + 1, rgb);
     }
     Changed(visible);
