@@ -292,16 +292,21 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
 }
 
 std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
-                                             const ChannelSelection& wanted, std::string& error) {
+                                             const ChannelSelection& wanted, std::string& error,
+                                             int* systemError) {
+    if (systemError) *systemError = 0;
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (std::filesystem::is_directory(status)) {
         error = path.string() + " is a directory";
+        if (systemError) *systemError = EISDIR;
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        const int number = errno;
+        error = "cannot open " + path.string() + ": " + std::strerror(number);
+        if (systemError) *systemError = number;
         return std::nullopt;
     }
     // A first pass counts the lines, so the columns are allocated once at their size: growing
@@ -351,6 +356,24 @@ std::optional<std::filesystem::path> FindSampleTimesFile(const std::filesystem::
     std::error_code ec;
     if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
     return std::nullopt;
+}
+
+std::optional<std::vector<double>> ReadSampleTimesFor(const std::filesystem::path& dataFile,
+                                                      const DatalogRecord& record, std::string& problem) {
+    problem.clear();
+    const std::optional<std::filesystem::path> timesFile = FindSampleTimesFile(dataFile);
+    if (!timesFile) return std::nullopt;
+    std::ifstream in(*timesFile, std::ios::binary);
+    std::string error = "cannot be opened";
+    std::optional<std::vector<double>> times = in ? ReadSampleTimes(in, error) : std::nullopt;
+    if (times && static_cast<int64_t>(times->size()) != record.samples)
+        error = "holds " + std::to_string(times->size()) + " times for " + std::to_string(record.samples) +
+                " samples";
+    if (!times || static_cast<int64_t>(times->size()) != record.samples) {
+        problem = timesFile->string() + ": " + error + "; the time stamps are not used";
+        return std::nullopt;
+    }
+    return times;
 }
 
 }  // namespace kyrin

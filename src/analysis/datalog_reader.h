@@ -52,9 +52,11 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
                                          int64_t expectedSamples = 0);
 
 /// ReadDatalog on a file; the message names the file. A regular file is counted first so its
-/// columns are allocated once; a pipe or device is read in one pass.
+/// columns are allocated once; a pipe or device is read in one pass. `systemError`, when given,
+/// gets the system's error number when the file cannot be opened (0 otherwise).
 std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
-                                             const ChannelSelection& wanted, std::string& error);
+                                             const ChannelSelection& wanted, std::string& error,
+                                             int* systemError = nullptr);
 
 /// Time stamps of a full-rate capture, read from the time-stamp file beside a data file ("n SEP seconds since
 /// the file's first sample" per line; lines that do not begin with a number are skipped). Element
@@ -64,5 +66,11 @@ std::optional<std::vector<double>> ReadSampleTimes(std::istream& in, std::string
 /// The time-stamp file that belongs to a data file, "<name>.times.csv" whatever the data file's
 /// extension; nothing when there is none.
 std::optional<std::filesystem::path> FindSampleTimesFile(const std::filesystem::path& dataFile);
+
+/// The time stamps of the time-stamp file beside `dataFile`, when it has one that holds a time
+/// for every sample of `record`. Nothing otherwise, and then `problem` says why a time-stamp file
+/// that is there is not used (it stays empty when there is none).
+std::optional<std::vector<double>> ReadSampleTimesFor(const std::filesystem::path& dataFile,
+                                                      const DatalogRecord& record, std::string& problem);
 
 }  // namespace kyrin

@@ -45,24 +45,6 @@ bool WriteText(const fs::path& path, const std::string& text, std::ostream& err)
     return false;
 }
 
-// The time stamps beside `file`, when it has a time-stamp file that fits its samples; says why not.
-std::optional<std::vector<double>> SampleTimesFor(const fs::path& file, const DatalogRecord& record,
-                                                  std::ostream& err) {
-    const std::optional<fs::path> timesFile = FindSampleTimesFile(file);
-    if (!timesFile) return std::nullopt;
-    std::ifstream in(*timesFile, std::ios::binary);
-    std::string error = "cannot be opened";
-    std::optional<std::vector<double>> times = in ? ReadSampleTimes(in, error) : std::nullopt;
-    if (times && static_cast<int64_t>(times->size()) != record.samples)
-        error = "holds " + std::to_string(times->size()) + " times for " + std::to_string(record.samples) +
-                " samples";
-    if (!times || static_cast<int64_t>(times->size()) != record.samples) {
-        err << "kyrin-cli: " << timesFile->string() << ": " << error << "; the time stamps are not used\n";
-        return std::nullopt;
-    }
-    return times;
-}
-
 // The table lines, warnings and plots of one file; ExitFailed when something of it was missing.
 int AnalyseOneFile(const std::string& name, const ChannelSelection& wanted, const CliOptions& o,
                    CommandRun& run) {
@@ -83,7 +65,9 @@ int AnalyseOneFile(const std::string& name, const ChannelSelection& wanted, cons
             status = ExitFailed;
         }
     }
-    const std::optional<std::vector<double>> times = SampleTimesFor(file, *record, run.err);
+    std::string timesProblem;
+    const std::optional<std::vector<double>> times = ReadSampleTimesFor(file, *record, timesProblem);
+    if (!timesProblem.empty()) run.err << "kyrin-cli: " << timesProblem << '\n';
     const RecordNoise noise = AnalyseRecord(*record, times ? &*times : nullptr);
     for (const std::string& warning : noise.warnings)
         run.err << "kyrin-cli: " << name << ": " << warning << '\n';
