@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "kyrin_version.h"
+#include "python/analysis_bindings.h"
 #include "python/capture_bindings.h"
 #include "python/errors.h"
 #include "python/sensor_bindings.h"
@@ -42,4 +43,5 @@ PYBIND11_MODULE(kyrin, m) {
 
     BindSensor(m);
     BindCapture(m);
+    BindAnalysis(m);
 }
