@@ -1,0 +1,250 @@
+#include "ui/widgets/log_plot_widget.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace kyrin {
+
+namespace {
+
+constexpr int MarginLeft = 64, MarginRight = 12, MarginTop = 26, MarginBottom = 40;
+
+QString Number(double v) {
+    return QString::number(v, 'g', 4);
+}
+
+}  // namespace
+
+LogPlotWidget::LogPlotWidget(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setMinimumSize(320, 240);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void LogPlotWidget::SetTitles(const QString& title, const QString& xLabel, const QString& yLabel) {
+    title_ = title;
+    xLabel_ = xLabel;
+    yLabel_ = yLabel;
+    update();
+}
+
+void LogPlotWidget::SetContent(std::vector<Curve> curves, std::vector<Guide> guides,
+                               std::vector<Marker> markers, std::optional<std::pair<double, double>> band) {
+    curves_ = std::move(curves);
+    guides_ = std::move(guides);
+    markers_ = std::move(markers);
+    band_ = band;
+    UpdateRanges();
+    update();
+}
+
+void LogPlotWidget::SetEmptyText(const QString& text) {
+    emptyText_ = text;
+    update();
+}
+
+void LogPlotWidget::UpdateRanges() {
+    double xl = INFINITY, xh = -INFINITY, yl = INFINITY, yh = -INFINITY;
+    const auto take = [&](double x, double y) {
+        if (!(x > 0) || !(y > 0) || !std::isfinite(x) || !std::isfinite(y)) return;
+        xl = std::min(xl, x), xh = std::max(xh, x), yl = std::min(yl, y), yh = std::max(yh, y);
+    };
+    for (const Curve& c : curves_)
+        for (const Point& p : c.points) {
+            take(p.x, p.y);
+            if (p.low > 0) take(p.x, p.low);
+            if (p.high > 0) take(p.x, p.high);
+        }
+    for (const Marker& m : markers_) take(m.x, m.y);
+    if (!std::isfinite(xl)) {
+        xMin_ = 0.1, xMax_ = 10, yMin_ = 0.1, yMax_ = 10;
+        return;
+    }
+    // Whole decades around what is drawn, at least one wide.
+    xMin_ = std::pow(10.0, std::floor(std::log10(xl)));
+    xMax_ = std::pow(10.0, std::ceil(std::log10(xh)));
+    yMin_ = std::pow(10.0, std::floor(std::log10(yl)));
+    yMax_ = std::pow(10.0, std::ceil(std::log10(yh)));
+    if (xMax_ <= xMin_) xMax_ = xMin_ * 10;
+    if (yMax_ <= yMin_) yMax_ = yMin_ * 10;
+}
+
+QRectF LogPlotWidget::PlotArea(QSize size) const {
+    return QRectF(MarginLeft, MarginTop, std::max(10, size.width() - MarginLeft - MarginRight),
+                  std::max(10, size.height() - MarginTop - MarginBottom));
+}
+
+QPointF LogPlotWidget::PositionOf(double x, double y) const {
+    const QRectF area = PlotArea(size());
+    const double fx = (std::log10(x) - std::log10(xMin_)) / (std::log10(xMax_) - std::log10(xMin_));
+    const double fy = (std::log10(y) - std::log10(yMin_)) / (std::log10(yMax_) - std::log10(yMin_));
+    return {area.left() + fx * area.width(), area.bottom() - fy * area.height()};
+}
+
+std::optional<std::pair<double, double>> LogPlotWidget::ValueAt(QPointF position) const {
+    const QRectF area = PlotArea(size());
+    if (!area.contains(position) || curves_.empty()) return std::nullopt;
+    const double fx = (position.x() - area.left()) / area.width();
+    const double fy = (area.bottom() - position.y()) / area.height();
+    return std::pair{std::pow(10.0, std::log10(xMin_) + fx * (std::log10(xMax_) - std::log10(xMin_))),
+                     std::pow(10.0, std::log10(yMin_) + fy * (std::log10(yMax_) - std::log10(yMin_)))};
+}
+
+void LogPlotWidget::mouseMoveEvent(QMouseEvent* event) {
+    const std::optional<std::pair<double, double>> v = ValueAt(event->position());
+    const QString text =
+        v ? xLabel_.section(' ', 0, 0) + " " + Number(v->first) + ", " + Number(v->second) : QString();
+    if (text != pointerText_) {
+        pointerText_ = text;
+        update();
+    }
+}
+
+void LogPlotWidget::leaveEvent(QEvent*) {
+    pointerText_.clear();
+    update();
+}
+
+void LogPlotWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Paint(painter, size());
+}
+
+QImage LogPlotWidget::Render(QSize size) {
+    const QSize shown = this->size();
+    resize(size);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    Paint(painter, size);
+    painter.end();
+    resize(shown);
+    return image;
+}
+
+void LogPlotWidget::Paint(QPainter& painter, QSize size) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = PlotArea(size);
+    const QFontMetrics metrics(painter.font());
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, 2, size.width(), MarginTop - 4), Qt::AlignCenter, title_);
+    painter.drawText(QRectF(area.left(), size.height() - 18, area.width(), 16), Qt::AlignCenter, xLabel_);
+    painter.save();
+    painter.translate(12, area.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-area.height() / 2, -10, area.height(), 16), Qt::AlignCenter, yLabel_);
+    painter.restore();
+
+    if (band_) {
+        const QPointF a = PositionOf(std::max(band_->first, xMin_), yMin_);
+        const QPointF b = PositionOf(std::min(band_->second, xMax_), yMax_);
+        painter.fillRect(QRectF(QPointF(a.x(), area.top()), QPointF(b.x(), area.bottom())),
+                         QColor(255, 235, 160));
+    }
+    // Decade grid with labels.
+    painter.setPen(QPen(QColor(220, 220, 220), 1));
+    for (double x = xMin_; x <= xMax_ * 1.0001; x *= 10) {
+        const double px = PositionOf(x, yMin_).x();
+        painter.setPen(QPen(QColor(220, 220, 220), 1));
+        painter.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(px - 40, area.bottom() + 2, 80, 16), Qt::AlignCenter, Number(x));
+    }
+    for (double y = yMin_; y <= yMax_ * 1.0001; y *= 10) {
+        const double py = PositionOf(xMin_, y).y();
+        painter.setPen(QPen(QColor(220, 220, 220), 1));
+        painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, py - 8, MarginLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter, Number(y));
+    }
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(area);
+
+    painter.save();
+    painter.setClipRect(area);
+    for (const Guide& g : guides_) {
+        painter.setPen(QPen(g.colour, 1.5, Qt::DashLine));
+        const auto y = [&](double x) { return g.y1 * std::pow(x / g.x1, g.slope); };
+        painter.drawLine(PositionOf(xMin_, y(xMin_)), PositionOf(xMax_, y(xMax_)));
+    }
+    for (const Curve& c : curves_) {
+        QPainterPath path;
+        bool started = false;
+        for (const Point& p : c.points) {
+            if (!(p.x > 0) || !(p.y > 0)) continue;
+            const QPointF q = PositionOf(p.x, p.y);
+            started ? path.lineTo(q) : path.moveTo(q);
+            started = true;
+        }
+        painter.setPen(QPen(c.colour, 2));
+        painter.drawPath(path);
+        painter.setPen(QPen(c.colour, 1));
+        for (const Point& p : c.points) {
+            if (!(p.low > 0) || !(p.high > 0) || !(p.x > 0)) continue;
+            const QPointF lo = PositionOf(p.x, p.low), hi = PositionOf(p.x, p.high);
+            painter.drawLine(lo, hi);
+            painter.drawLine(lo - QPointF(3, 0), lo + QPointF(3, 0));
+            painter.drawLine(hi - QPointF(3, 0), hi + QPointF(3, 0));
+        }
+    }
+    for (const Marker& m : markers_) {
+        painter.setPen(QPen(m.colour, 2));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(PositionOf(m.x, m.y), 5, 5);
+    }
+    painter.restore();
+
+    if (curves_.empty() && !emptyText_.isEmpty()) {
+        painter.setPen(Qt::darkGray);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+    }
+
+    // The legend: inside the plot area's top right, in as many columns as its height needs, each
+    // entry cut to its column's width, so it never runs out of the picture.
+    struct Entry {
+        QString text;
+        QColor colour;
+        int kind;  // 0 curve, 1 guide, 2 marker
+    };
+    std::vector<Entry> entries;
+    for (const Curve& c : curves_) entries.push_back({c.name, c.colour, 0});
+    for (const Guide& g : guides_) entries.push_back({g.name, g.colour, 1});
+    for (const Marker& m : markers_) entries.push_back({m.name, m.colour, 2});
+    if (!entries.empty()) {
+        const int line = metrics.height() + 2;
+        const int rows = std::max(1, static_cast<int>((area.height() - 8) / line));
+        const int columns = (static_cast<int>(entries.size()) + rows - 1) / rows;
+        const double columnWidth = std::min(220.0, (area.width() - 8) / columns);
+        const int used = std::min(rows, static_cast<int>(entries.size()));
+        const QRectF box(area.right() - columnWidth * columns - 4, area.top() + 4, columnWidth * columns,
+                         used * line + 4);
+        painter.fillRect(box, QColor(255, 255, 255, 220));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const double x = box.left() + static_cast<double>(static_cast<int>(i) / rows) * columnWidth;
+            const double y = box.top() + 2 + (static_cast<int>(i) % rows) * line;
+            const Entry& e = entries[i];
+            painter.setPen(QPen(e.colour, 2, e.kind == 1 ? Qt::DashLine : Qt::SolidLine));
+            if (e.kind == 2)
+                painter.drawEllipse(QPointF(x + 10, y + line / 2.0), 4, 4);
+            else
+                painter.drawLine(QPointF(x + 2, y + line / 2.0), QPointF(x + 18, y + line / 2.0));
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(x + 22, y, columnWidth - 24, line), Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(e.text, Qt::ElideRight, static_cast<int>(columnWidth - 24)));
+        }
+    }
+    if (!pointerText_.isEmpty()) {
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(area.left() + 4, area.bottom() - 18, area.width() - 8, 16),
+                         Qt::AlignLeft | Qt::AlignVCenter, pointerText_);
+    }
+}
+
+}  // namespace kyrin

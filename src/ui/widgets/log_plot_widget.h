@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+namespace kyrin {
+
+/// A log-log plot drawn from numbers: curves with optional error bars, dashed guide lines,
+/// point markers and a shaded band of the horizontal axis, with a legend kept inside the picture
+/// and the value under the mouse pointer shown in a corner.
+class LogPlotWidget : public QWidget {
+  public:
+    struct Point {
+        double x = 0;
+        double y = 0;
+        double low = 0;  // error bar ends; both 0 for none
+        double high = 0;
+    };
+    struct Curve {
+        QString name;
+        QColor colour;
+        std::vector<Point> points;
+    };
+    /// A straight line of a log-log plot: y = y1 * (x / x1)^slope, drawn dashed over the plot.
+    struct Guide {
+        QString name;
+        QColor colour;
+        double x1 = 1;
+        double y1 = 1;
+        double slope = 0;
+    };
+    struct Marker {
+        QString name;
+        QColor colour;
+        double x = 0;
+        double y = 0;
+    };
+
+    explicit LogPlotWidget(QWidget* parent);
+
+    void SetTitles(const QString& title, const QString& xLabel, const QString& yLabel);
+    /// Replaces everything drawn; `band` shades the x range [first, second].
+    void SetContent(std::vector<Curve> curves, std::vector<Guide> guides, std::vector<Marker> markers,
+                    std::optional<std::pair<double, double>> band = std::nullopt);
+    /// What the plot says when there is nothing to draw ("not plotted: constant").
+    void SetEmptyText(const QString& text);
+
+    /// The value under the pointer as the corner shows it ("tau 1.25 s, 0.00314"); empty when
+    /// the pointer is outside the plot area.
+    QString PointerText() const { return pointerText_; }
+    /// The plot coordinates at a widget position, when inside the plot area.
+    std::optional<std::pair<double, double>> ValueAt(QPointF position) const;
+    /// The widget position of plot coordinates.
+    QPointF PositionOf(double x, double y) const;
+
+    /// Renders the plot into an image of `size` (for saving as PNG).
+    QImage Render(QSize size);
+
+    QSize sizeHint() const override { return {520, 360}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    void Paint(QPainter& painter, QSize size) const;
+    QRectF PlotArea(QSize size) const;
+    void UpdateRanges();
+
+    QString title_, xLabel_, yLabel_, emptyText_;
+    std::vector<Curve> curves_;
+    std::vector<Guide> guides_;
+    std::vector<Marker> markers_;
+    std::optional<std::pair<double, double>> band_;
+    double xMin_ = 0.1, xMax_ = 10, yMin_ = 0.1, yMax_ = 10;  // decades shown, as powers of ten
+    QString pointerText_;
+};
+
+}  // namespace kyrin
