@@ -32,16 +32,12 @@ class NoEvents final : public DatalogRunHooks {
     bool EndRequested() override { return false; }
 };
 
-// Memory only: the loop never reaches the scratch file with these sample counts.
-class NoFiles final : public DatalogFileStore {
+// Memory only: the loop never reaches the file with these sample counts.
+class NoFile final : public PendingFile {
   public:
-    bool CanWriteIn(const std::filesystem::path&) override { return false; }
-    std::unique_ptr<PendingFile> Create(const std::filesystem::path&, std::string&) override {
-        return nullptr;
-    }
-    std::unique_ptr<ScratchFile> CreateScratch(const std::filesystem::path&, std::string&) override {
-        return nullptr;
-    }
+    bool Write(std::string_view, std::string&) override { return false; }
+    bool PlaceHead(std::string_view, size_t, std::string&) override { return false; }
+    bool Commit(std::string&) override { return false; }
 };
 
 struct Bench {
@@ -78,8 +74,8 @@ void BM_LoopOverReads(benchmark::State& state) {
     RegisterSampler sampler(b.ctx.Registers, b.ctx.LastRead, b.channels, false, format,
                             LinkReadiness(b.ctx.AppSettings, b.ctx.Cards));
     NoEvents hooks;
-    NoFiles files;
-    DatalogLineBuffer lines(files, ".");
+    NoFile file;
+    DatalogLineBuffer lines;
     lines.Reserve(static_cast<size_t>(samples) * 200);
     double readsSeconds = 0, loopSeconds = 0;
     for (auto _ : state) {
@@ -92,7 +88,7 @@ void BM_LoopOverReads(benchmark::State& state) {
         }
         readsSeconds += Seconds(start);
 
-        lines.Clear();
+        lines.Begin(file, 200);
         start = std::chrono::steady_clock::now();
         const SampleLoopResult r = SampleOneFile(samples, 0.0f, ',', sampler, hooks, *b.delay, lines);
         loopSeconds += Seconds(start);

@@ -20,7 +20,7 @@ namespace kyrin::cli {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitInterrupted = 130;  // the shell's status for a command ended by Ctrl-C
+// A command ended by a signal gives InterruptStop::ExitStatus() (128 + the signal's number).
 
 /// An option that belongs to one or more commands and is accepted only after their name.
 struct CommandOption {

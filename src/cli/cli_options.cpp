@@ -129,7 +129,8 @@ Commands:
 Exit status: 0 done; 1 the sensor could not be reached (no interface chosen, port not
 accessible, card not found, a link error), an unknown register, or the output could not be
 written; 2 a usage error (bad option or value, a register that cannot be read or written);
-130 stream or log ended by Ctrl-C, with everything read so far written.
+130, 143, 129 stream or log ended by Ctrl-C, SIGTERM or SIGHUP (128 + the signal's number), with
+everything read so far written.
 )";
     return text;
 }

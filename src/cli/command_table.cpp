@@ -53,13 +53,6 @@ std::optional<std::string> NoArguments(const CliOptions& o) {
     return o.command + " takes no argument \"" + o.arguments[0] + "\"";
 }
 
-// The sensor's new data paces an every-sample run: no pause of its own.
-std::optional<std::string> EverySampleArguments(const CliOptions& o) {
-    if (o.everySample && o.delayMs > 0.0f)
-        return "--delay cannot be used with --every-sample: the sensor's new data paces the reads";
-    return NoArguments(o);
-}
-
 std::optional<std::string> ReadArguments(const CliOptions& o) {
     if (o.arguments.empty()) return "read needs at least one register name";
     return std::nullopt;
@@ -134,12 +127,13 @@ const std::array Commands{
             "                         where LC_NUMERIC uses a decimal comma) in DIR (default: here).\n"
             "                         LIST: channels by label (\"X Gyro\") or constant name (XGYRO_OUT),\n"
             "                         comma-separated, or all (default X Gyro); --lsb writes register\n"
-            "                         counts. Ctrl-C ends the run and writes the file in progress.\n"
+            "                         counts. Ctrl-C, SIGTERM or SIGHUP ends the run and writes the file\n"
+            "                         in progress; a second run of the same S and DIR is refused.\n"
             "                         --every-sample: each line is one sample of the sensor, taken once\n"
             "                         (no --delay); S_1.times.csv beside S_1.csv holds each sample's\n"
             "                         number and seconds since the file's first; a summary on stderr\n",
         .options = LogOptions(),
-        .checkArguments = EverySampleArguments,
+        .checkArguments = LogArguments,
         .run = RunLog,
     },
     CliCommand{
@@ -182,6 +176,14 @@ const std::array Commands{
 };
 
 }  // namespace
+
+// The sensor's new data paces an every-sample run: no pause of its own.
+std::optional<std::string> EverySampleArguments(const CliOptions& o) {
+    if (o.everySample && o.delayMs > 0.0f)
+        return "--delay cannot be used with --every-sample: the sensor's new data paces the reads";
+    if (o.arguments.empty()) return std::nullopt;
+    return o.command + " takes no argument \"" + o.arguments[0] + "\"";
+}
 
 std::span<const CliCommand> CliCommands() {
     return Commands;

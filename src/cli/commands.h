@@ -17,8 +17,11 @@ int RunLog(CommandRun& run);
 int RunAnalyze(CommandRun& run);
 int RunMagcal(CommandRun& run);
 
-/// The log command's own options.
+/// The check of stream's and log's arguments: none, and no --delay with --every-sample.
+std::optional<std::string> EverySampleArguments(const CliOptions& options);
+/// The log command's own options, and the check of its arguments (a stem the file names can hold).
 std::span<const CommandOption> LogOptions();
+std::optional<std::string> LogArguments(const CliOptions& options);
 /// The analyze command's own options and the check of its file arguments.
 std::span<const CommandOption> AnalyzeOptions();
 std::optional<std::string> AnalyzeArguments(const CliOptions& options);

@@ -2,8 +2,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "base/text_compare.h"
@@ -13,6 +16,7 @@
 #include "cli/sample_capture.h"
 #include "datalog/channel_names.h"
 #include "datalog/datalog_run.h"
+#include "datalog/sample_times.h"
 #include "platform/posix_locale.h"
 #include "program/context.h"
 #include "registers/gyro_scale.h"
@@ -44,11 +48,44 @@ class LogMessages final : public MessageBoxService {
     std::ostream& err_;
 };
 
-// A progress line on a terminal, at most a few times a second; Ctrl-C as the cancel press.
+// For tests that signal the program at a known point of a run: with KYRIN_CLI_PAUSE_FDS="W,R"
+// (two inherited descriptors) the run writes a letter to W and waits for a byte on R after the
+// first sample of each file ('s') and before each file is written ('w').
+class PausePoints {
+  public:
+    PausePoints() {
+        const char* text = std::getenv("KYRIN_CLI_PAUSE_FDS");
+        if (!text) return;
+        const std::string_view v(text);
+        const size_t comma = v.find(',');
+        if (comma == std::string_view::npos) return;
+        std::from_chars(v.data(), v.data() + comma, write_);
+        std::from_chars(v.data() + comma + 1, v.data() + v.size(), read_);
+    }
+    void At(char point) const {
+        if (write_ < 0 || read_ < 0 || ::write(write_, &point, 1) != 1) return;
+        char byte = 0;
+        while (::read(read_, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+
+  private:
+    int write_ = -1, read_ = -1;
+};
+
+// A progress line on a terminal, at most a few times a second; Ctrl-C, SIGTERM and SIGHUP as the
+// cancel press.
 class CliRunHooks final : public DatalogRunHooks {
   public:
-    CliRunHooks(Clock& clock, std::ostream* progress, int64_t samples, int64_t files)
-        : clock_(clock), progress_(progress), samples_(samples), files_(files) {}
+    CliRunHooks(Clock& clock, std::ostream& err, std::ostream* progress,
+                const std::filesystem::path& directory, int64_t samples, int64_t files, DatalogRunHooks* next)
+        : clock_(clock),
+          err_(err),
+          progress_(progress),
+          directory_(directory),
+          samples_(samples),
+          files_(files),
+          next_(next) {}
     ~CliRunHooks() override {
         if (progress_ && shown_) *progress_ << '\n' << std::flush;
     }
@@ -58,10 +95,24 @@ class CliRunHooks final : public DatalogRunHooks {
         Show(true);
     }
     void DoEvents() override {
-        ++sample_;
+        if (++sample_ == 1) pauses_.At('s');
         Show(false);
     }
     bool EndRequested() override { return InterruptStop::Requested(); }
+    void StaleFilesRemoved(const std::vector<std::string>& names) override {
+        err_ << "kyrin-cli: removed " << names.size()
+             << (names.size() == 1 ? " temporary file" : " temporary files")
+             << " that an earlier run left unfinished in " << directory_.string() << ':';
+        for (const std::string& n : names) err_ << ' ' << n;
+        err_ << '\n';
+    }
+    void WritingFile(int64_t file) override {
+        pauses_.At('w');
+        if (next_) next_->WritingFile(file);
+    }
+    void FileWritten(int64_t file) override {
+        if (next_) next_->FileWritten(file);
+    }
 
   private:
     void Show(bool now) {
@@ -75,8 +126,12 @@ class CliRunHooks final : public DatalogRunHooks {
     }
 
     Clock& clock_;
+    std::ostream& err_;
     std::ostream* progress_;
+    std::filesystem::path directory_;
     int64_t samples_, files_;
+    DatalogRunHooks* next_;
+    PausePoints pauses_;
     int64_t file_ = 0, sample_ = 0;
     double lastShown_ = -1;
     bool shown_ = false;
@@ -112,8 +167,9 @@ std::optional<std::string> ApplyDelay(const std::string& text, CliOptions& o) {
     return std::nullopt;
 }
 
-// A stem that cannot form a file name is the run's to report, as in the datalog window.
 std::optional<std::string> ApplyStem(const std::string& text, CliOptions& o) {
+    if (const std::optional<std::string> problem = StemProblem(text))
+        return "--stem \"" + text + "\" cannot name a file: " + *problem;
     o.stem = text;
     return std::nullopt;
 }
@@ -151,6 +207,18 @@ std::span<const CommandOption> LogOptions() {
     return Options;
 }
 
+std::optional<std::string> LogArguments(const CliOptions& o) {
+    if (std::optional<std::string> problem = EverySampleArguments(o)) return problem;
+    // The longest name of the run: that of the last file (or its time stamps).
+    const std::string stem = o.stem.value_or(DefaultStem);
+    const std::string longest = DatalogFileName(stem, o.files.value_or(1), DatalogFormat{'\t', ".txt", ','});
+    const size_t length = o.everySample ? SampleTimesFileName(longest).size() : longest.size();
+    if (length > NAME_MAX)
+        return "--stem is too long: the file names it gives would pass " + std::to_string(NAME_MAX) +
+               " characters";
+    return std::nullopt;
+}
+
 int RunLog(CommandRun& run) {
     Context& ctx = run.ctx;
     const CliOptions& o = run.options;
@@ -180,22 +248,24 @@ int RunLog(CommandRun& run) {
     const bool progress = &run.err == &std::cerr && isatty(STDERR_FILENO) == 1;
     LogMessages messages(run.err);
     PosixFileStore files;
+    const std::filesystem::path directory = o.dir.value_or(".");
     DatalogOutcome outcome;
     {
-        InterruptStop ctrlC;
-        CliRunHooks hooks(ctx.services.clock, progress ? &run.err : nullptr, settings.samplesPerFile,
-                          settings.filesPerSession);
-        outcome = RunDatalogFiles(settings, format, o.dir.value_or("."), sampler, hooks,
+        // After the first signal the run writes the file in progress; further ones wait for it.
+        InterruptStop stop("kyrin-cli: finishing the file, please wait\n");
+        CliRunHooks hooks(ctx.services.clock, run.err, progress ? &run.err : nullptr, directory,
+                          settings.samplesPerFile, settings.filesPerSession, nullptr);
+        outcome = RunDatalogFiles(settings, format, directory, sampler, hooks,
                                   {ctx.services.clock, ctx.services.delay, locale, messages, files});
     }
-    if (everySample && !everySample->Finish(outcome, o.dir.value_or("."), files) &&
+    if (everySample && !everySample->Finish(outcome, directory, files) &&
         outcome.end == DatalogEnd::Completed)
         return ExitFailed;
     switch (outcome.end) {
         case DatalogEnd::Completed:
             return ExitOk;
         case DatalogEnd::Cancelled:
-            return ExitInterrupted;
+            return InterruptStop::ExitStatus();
         default:
             return ExitFailed;
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "cli/interrupt_stop.h"
 #include "program/context.h"
 
 namespace kyrin::cli {
@@ -48,7 +49,7 @@ int SampleCapture::Status() const {
         case CaptureEnd::Quiet:
             return ExitFailed;
         case CaptureEnd::Stopped:
-            return ExitInterrupted;
+            return InterruptStop::ExitStatus();
         case CaptureEnd::Running:
             break;
     }

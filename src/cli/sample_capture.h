@@ -23,7 +23,8 @@ class SampleCapture {
     /// a stop was asked for, or no new sample came in time (reported on err).
     std::optional<CapturedSample> Next();
     /// The exit status for how the run ended: 1 after a link failure or a sensor that went
-    /// quiet, 130 (as the shell gives for Ctrl-C) after a stop, otherwise 0.
+    /// quiet, 128 + the signal's number (130 for Ctrl-C, as the shell gives) after a stop,
+    /// otherwise 0.
     int Status() const;
     /// The run summary on err: samples kept, missed, duplicates, mean rate and its spread.
     void PrintSummary() const;

@@ -50,7 +50,7 @@ int RunStream(CommandRun& run) {
     }
     if (!InterruptStop::Requested()) return ExitOk;
     run.out.flush();
-    return run.out ? ExitInterrupted : ExitFailed;
+    return run.out ? InterruptStop::ExitStatus() : ExitFailed;
 }
 
 }  // namespace kyrin::cli

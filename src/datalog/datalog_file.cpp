@@ -36,35 +36,35 @@ std::string DatalogHeader(const DatalogFileFacts& facts, const ChannelSelection&
     return text;
 }
 
-DatalogLineBuffer::DatalogLineBuffer(DatalogFileStore& store, std::filesystem::path directory,
-                                     size_t memoryLimit)
-    : store_(store), directory_(std::move(directory)), limit_(std::max<size_t>(memoryLimit, 1)) {}
+DatalogLineBuffer::DatalogLineBuffer(size_t memoryLimit) : limit_(std::max<size_t>(memoryLimit, 1)) {}
 
 void DatalogLineBuffer::Reserve(size_t expectedBytes) {
     memory_.reserve(std::min(expectedBytes, limit_));
 }
 
-void DatalogLineBuffer::Clear() {
+void DatalogLineBuffer::Begin(PendingFile& file, size_t headBytes) {
     memory_.clear();
-    scratch_.reset();
+    file_ = &file;
+    headBytes_ = std::max<size_t>(headBytes, 1);
+    reserved_ = 0;
 }
 
 bool DatalogLineBuffer::Add(std::string_view line, std::string& reason) {
     if (memory_.size() + line.size() > limit_ && !memory_.empty()) {
-        if (!scratch_) {
-            scratch_ = store_.CreateScratch(directory_, reason);
-            if (!scratch_) return false;
+        if (reserved_ == 0) {
+            if (!file_->Write(std::string(headBytes_, ' '), reason)) return false;
+            reserved_ = headBytes_;
         }
-        if (!scratch_->Append(memory_, reason)) return false;
+        if (!file_->Write(memory_, reason)) return false;
         memory_.clear();
     }
     memory_.append(line);
     return true;
 }
 
-bool DatalogLineBuffer::WriteTo(PendingFile& target, std::string& reason) {
-    if (scratch_ && !scratch_->CopyTo(target, reason)) return false;
-    return target.Write(memory_, reason);
+bool DatalogLineBuffer::Finish(std::string_view head, std::string& reason) {
+    if (reserved_ == 0) return file_->Write(head, reason) && file_->Write(memory_, reason);
+    return file_->Write(memory_, reason) && file_->PlaceHead(head, reserved_, reason);
 }
 
 }  // namespace kyrin

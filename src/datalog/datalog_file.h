@@ -30,35 +30,35 @@ std::string DatalogHeader(const DatalogFileFacts& facts, const ChannelSelection&
                           const DatalogFormat& format);
 
 /// The sample lines of one file, in order. Held in memory up to `memoryLimit` bytes; past that
-/// they go on to a scratch file in the target folder, so memory stays bounded whatever the
-/// number of samples, and the file written is the same either way. Made once per run, emptied
-/// for every file.
+/// they go on into the file itself, behind room left for its head lines, so memory stays
+/// bounded whatever the number of samples, no second copy takes disk space, and the file written
+/// is the same either way. Made once per run, begun again for every file.
 class DatalogLineBuffer {
   public:
     static constexpr size_t DefaultMemoryLimit = size_t{64} << 20;
 
-    DatalogLineBuffer(DatalogFileStore& store, std::filesystem::path directory,
-                      size_t memoryLimit = DefaultMemoryLimit);
+    explicit DatalogLineBuffer(size_t memoryLimit = DefaultMemoryLimit);
 
     /// Room for `expectedBytes` in memory (never beyond the limit).
     void Reserve(size_t expectedBytes);
-    /// Drops every line (and the scratch file), keeping the memory.
-    void Clear();
-    /// Appends one line (its CR LF included); false with the reason when the scratch file failed.
+    /// Starts the lines of `file`, whose head lines will take about `headBytes`. Drops the lines
+    /// held, keeping the memory.
+    void Begin(PendingFile& file, size_t headBytes);
+    /// Appends one line (its CR LF included); false with the reason when the file failed.
     bool Add(std::string_view line, std::string& reason);
-    /// Writes every line held, in order, to `target`.
-    bool WriteTo(PendingFile& target, std::string& reason);
+    /// Writes `head` and then every line, in order, to the file begun.
+    bool Finish(std::string_view head, std::string& reason);
 
     /// Bytes of lines held in memory now (for tests of the limit).
     size_t BytesInMemory() const { return memory_.size(); }
-    bool Spilled() const { return scratch_ != nullptr; }
+    bool Spilled() const { return reserved_ != 0; }
 
   private:
-    DatalogFileStore& store_;
-    std::filesystem::path directory_;
     size_t limit_;
     std::string memory_;
-    std::unique_ptr<ScratchFile> scratch_;
+    PendingFile* file_ = nullptr;
+    size_t headBytes_ = 0;
+    size_t reserved_ = 0;  // room left at the file's start once lines went into it
 };
 
 }  // namespace kyrin

@@ -25,10 +25,11 @@ size_t EstimatedLineBytes(const ChannelSelection& channels) {
 
 }  // namespace
 
-std::string FileAccessMessage(const std::string& fileName) {
+std::string FileAccessMessage(const std::string& fileName, const std::string& reason) {
     return "\r\nFILE ACCESS ERROR\r\n\r\nFile name = " + fileName +
            "\r\n\r\nThis file may already be open by another application.\r\n\r\nClose the file or choose a "
-           "different file name.";
+           "different file name.\r\n\r\nThe system reports: " +
+           reason;
 }
 
 std::string FileWriteMessage(const std::string& fileName, const std::string& reason) {
@@ -121,38 +122,59 @@ DatalogOutcome RunDatalogFiles(const DatalogSettings& settings, const DatalogFor
                                DatalogRunHooks& hooks, const DatalogRunServices& services,
                                size_t memoryLimit) {
     DatalogOutcome outcome;
-    DatalogLineBuffer lines(services.files, directory, memoryLimit);
+    const auto cannotCreate = [&](const std::string& name, const std::string& reason) {
+        services.messages.MessageBox(FileAccessMessage(name, reason), std::nullopt, MessageIcon::Exclamation);
+        outcome.end = DatalogEnd::CannotCreate;
+        return outcome;
+    };
+    if (const std::optional<std::string> problem = StemProblem(settings.stem)) {
+        outcome.lastFile = 1;
+        return cannotCreate(DatalogFileName(settings.stem, 1, format), *problem);
+    }
+    StemLockResult lock = services.files.LockStem(directory, settings.stem);
+    if (!lock.lock) {
+        outcome.lastFile = 1;
+        return cannotCreate(DatalogFileName(settings.stem, 1, format),
+                            !lock.busy    ? lock.reason
+                            : lock.holder ? "another run is writing these files (process " +
+                                                std::to_string(*lock.holder) + ")"
+                                          : std::string("another run is writing these files"));
+    }
+    if (const std::vector<std::string> stale = services.files.RemoveStaleTemporaries(directory);
+        !stale.empty())
+        hooks.StaleFilesRemoved(stale);
+
+    DatalogLineBuffer lines(memoryLimit);
     lines.Reserve(static_cast<size_t>(settings.samplesPerFile) * EstimatedLineBytes(settings.channels));
 
     for (int64_t f = 1; f <= settings.filesPerSession; ++f) {
         outcome.lastFile = f;
         const std::string name = DatalogFileName(settings.stem, f, format);
         std::string reason;
-        std::unique_ptr<PendingFile> file;
-        if (IsUsableStem(settings.stem)) file = services.files.Create(directory / name, reason);
-        if (!file) {
-            services.messages.MessageBox(FileAccessMessage(name), std::nullopt, MessageIcon::Exclamation);
-            outcome.end = DatalogEnd::CannotCreate;
-            return outcome;
-        }
+        std::unique_ptr<PendingFile> file = services.files.Create(directory / name, reason);
+        if (!file) return cannotCreate(name, reason);
         hooks.ShowFileNumber(f);
         hooks.DoEvents();
         DatalogFileFacts facts;
         facts.fileName = name;
         facts.beginSeconds = services.clock.TimeOfDay();
-        lines.Clear();
+        // The head as it would read now, with room for longer times and dates at the end.
+        facts.endSeconds = facts.beginSeconds;
+        facts.date = services.locale.CurrentDateText();
+        facts.time = services.locale.CurrentTimeText();
+        lines.Begin(*file, DatalogHeader(facts, settings.channels, format).size() + 16);
         SampleLoopResult sampled = SampleOneFile(settings.samplesPerFile, settings.sampleDelayMs,
                                                  format.separator, sampler, hooks, services.delay, lines);
         facts.endSeconds = services.clock.TimeOfDay();
         facts.date = services.locale.CurrentDateText();
         facts.time = services.locale.CurrentTimeText();
+        hooks.WritingFile(f);
 
         bool written = sampled.end != DatalogEnd::WriteFailed;
         reason = sampled.reason;
-        written = written && file->Write(DatalogHeader(facts, settings.channels, format), reason) &&
-                  lines.WriteTo(*file, reason) && file->Commit(reason);
+        written = written && lines.Finish(DatalogHeader(facts, settings.channels, format), reason) &&
+                  file->Commit(reason);
         file.reset();  // a file that was not committed leaves nothing behind
-        lines.Clear();
         if (!written) {
             services.messages.MessageBox(FileWriteMessage(name, reason), std::nullopt,
                                          MessageIcon::Exclamation);
@@ -160,6 +182,7 @@ DatalogOutcome RunDatalogFiles(const DatalogSettings& settings, const DatalogFor
             return outcome;
         }
         ++outcome.filesWritten;
+        hooks.FileWritten(f);
         if (sampled.end != DatalogEnd::Completed) {
             outcome.end = sampled.end;
             return outcome;

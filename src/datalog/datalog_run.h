@@ -23,8 +23,9 @@ namespace kyrin {
 
 inline constexpr const char* NoChannelMessage = "Please check at least one DATA SELECTION box.";
 
-/// The warning for a file that cannot be created (exclamation icon, the application's title).
-std::string FileAccessMessage(const std::string& fileName);
+/// The warning for a file that cannot be created (exclamation icon, the application's title),
+/// with the system's reason after it.
+std::string FileAccessMessage(const std::string& fileName, const std::string& reason);
 /// The warning for a file whose writing failed, with the system's reason.
 std::string FileWriteMessage(const std::string& fileName, const std::string& reason);
 
@@ -81,6 +82,12 @@ class DatalogRunHooks {
     virtual void ShowFileNumber(int64_t file) = 0;
     virtual void DoEvents() = 0;
     virtual bool EndRequested() = 0;
+    /// Temporary files that earlier runs ended without a trace left in the folder were removed.
+    virtual void StaleFilesRemoved(const std::vector<std::string>& /*names*/) {}
+    /// The samples of `file` are taken; writing it begins.
+    virtual void WritingFile(int64_t /*file*/) {}
+    /// `file` is complete under its final name.
+    virtual void FileWritten(int64_t /*file*/) {}
 };
 
 struct DatalogRunServices {
@@ -115,9 +122,10 @@ struct SampleLoopResult {
 SampleLoopResult SampleOneFile(int64_t samples, float delayMs, char separator, DatalogSampler& sampler,
                                DatalogRunHooks& hooks, DelayService& delay, DatalogLineBuffer& lines);
 
-/// A whole run: for f = 1 to F, create "<stem>_f<ext>" in `directory`, show f, one event pass,
-/// begin time, the samples, end time, then the file in one pass. The first failure ends the run
-/// after its message; files completed before stay as they are.
+/// A whole run: the stem's lock in `directory` (a stem another run is writing cannot be created),
+/// the removal of stale temporary files there, then for f = 1 to F: create "<stem>_f<ext>", show
+/// f, one event pass, begin time, the samples, end time, then the file in one pass. The first
+/// failure ends the run after its message; files completed before stay as they are.
 DatalogOutcome RunDatalogFiles(const DatalogSettings& settings, const DatalogFormat& format,
                                const std::filesystem::path& directory, DatalogSampler& sampler,
                                DatalogRunHooks& hooks, const DatalogRunServices& services,

@@ -84,14 +84,15 @@ std::string DatalogFileName(std::string_view stem, int64_t file, const DatalogFo
     return name;
 }
 
-bool IsUsableStem(std::string_view stem) {
-    if (stem.empty()) return false;
+std::optional<std::string> StemProblem(std::string_view stem) {
+    if (stem.empty()) return "the file name is empty";
     for (const char c : stem) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) return false;
-        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) return false;
+        if (u < 0x20 || u == 0x7F) return "a file name cannot hold control characters";
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+            return std::string("a file name cannot hold \"") + c + "\"";
     }
-    return true;
+    return std::nullopt;
 }
 
 std::filesystem::path ChooseDatalogDirectory(const std::filesystem::path& programDirectory,

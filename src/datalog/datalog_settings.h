@@ -58,9 +58,12 @@ float DelayFromEntry(std::string_view text);
 /// "<stem>_<file><extension>".
 std::string DatalogFileName(std::string_view stem, int64_t file, const DatalogFormat& format);
 
-/// False for a stem that cannot be part of a file name here or on other systems: empty, or
-/// holding a path separator, one of \ : * ? " < > |, or a control character.
-bool IsUsableStem(std::string_view stem);
+/// Why a stem cannot be part of a file name here or on other systems (it is empty, or holds a
+/// path separator, one of \ : * ? " < > |, or a control character); nothing when it can.
+std::optional<std::string> StemProblem(std::string_view stem);
+inline bool IsUsableStem(std::string_view stem) {
+    return !StemProblem(stem);
+}
 
 /// The folder a run writes into: the program's own when it can be written, else the current one.
 std::filesystem::path ChooseDatalogDirectory(const std::filesystem::path& programDirectory,

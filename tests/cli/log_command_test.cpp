@@ -89,31 +89,56 @@ TEST_F(LogCommand, ChannelsByLabelOrConstantNameInAnyCase) {
 }
 
 TEST_F(LogCommand, UsageErrorsWriteNothing) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--simulate", "log", "--samples", "0"},
-             {"--simulate", "log", "--samples", "2.5"},
-             {"--simulate", "log", "--files", "2000000001"},
-             {"--simulate", "log", "--delay", "32001"},
-             {"--simulate", "log", "--channels", "X Gyro,Pressure"},
-             {"--simulate", "log", "extra"},
+    struct Case {
+        std::vector<std::string> args;
+        std::string why;  // standard error holds it
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--simulate", "log", "--samples", "0"}, "--samples needs"},
+             {{"--simulate", "log", "--samples", "2.5"}, "--samples needs"},
+             {{"--simulate", "log", "--files", "2000000001"}, "--files needs"},
+             {{"--simulate", "log", "--delay", "32001"}, "--delay needs"},
+             {{"--simulate", "log", "--channels", "X Gyro,Pressure"}, "--channels needs"},
+             {{"--simulate", "log", "extra"}, "takes no argument"},
+             {{"--simulate", "log", "--stem", ""}, "--stem \"\" cannot name a file: the file name is empty"},
+             {{"--simulate", "log", "--stem", "a/b"},
+              "--stem \"a/b\" cannot name a file: a file name cannot hold \"/\""},
+             {{"--simulate", "log", "--stem", "what?"}, "cannot hold \"?\""},
+             // "_10.csv" after 249 characters passes the longest name; "_1.csv" would not.
+             {{"--simulate", "log", "--stem", std::string(249, 's'), "--files", "10"}, "--stem is too long"},
+             {{"--simulate", "log", "--every-sample", "--stem", std::string(249, 's')}, "--stem is too long"},
          }) {
-        const Outcome o = Run(args);
-        EXPECT_EQ(o.status, 2) << args[2];
-        EXPECT_NE(o.err.find("kyrin-cli: "), std::string::npos);
+        const Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, 2) << c.args[2];
+        EXPECT_NE(o.err.find("kyrin-cli: " + (c.why.starts_with("--") ? c.why : "")), std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find(c.why), std::string::npos) << o.err;
     }
     EXPECT_TRUE(Names().empty());
 }
 
-TEST_F(LogCommand, FilesThatCannotBeCreatedEndWithStatusOne) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--simulate", "log", "--stem", "what?"},
-             {"--simulate", "log", "--dir", "no/such/folder"},
+TEST_F(LogCommand, FilesThatCannotBeCreatedEndWithStatusOneAndTheSystemsReason) {
+    std::ofstream("DATALOG_1.csv") << "keep";
+    fs::permissions("DATALOG_1.csv", fs::perms(0444));
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--simulate", "log", "--dir", "no/such/folder"}, "No such file or directory"},
+             {{"--simulate", "log"}, "Permission denied"},
          }) {
-        const Outcome o = Run(args);
+        const Outcome o = Run(c.args);
         EXPECT_EQ(o.status, 1);
-        EXPECT_NE(o.err.find("kyrin-cli: FILE ACCESS ERROR\n  File name = "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(
+                      "kyrin-cli: FILE ACCESS ERROR\n  File name = DATALOG_1.csv\n  This file may already be "
+                      "open by another application.\n"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("\n  The system reports: " + c.reason + "\n"), std::string::npos) << o.err;
     }
-    EXPECT_TRUE(Names().empty());
+    EXPECT_EQ(Names(), std::vector<std::string>{"DATALOG_1.csv"});
+    EXPECT_EQ(Read("DATALOG_1.csv"), "keep");
 }
 
 TEST_F(LogCommand, CardUnpluggedMidRunKeepsWhatWasSampled) {

@@ -64,8 +64,8 @@ class TemporaryFolder {
     std::filesystem::path path_;
 };
 
-/// Real files, with a full disk after `bytesLeft` bytes written in all (files and scratch files
-/// alike) and names that cannot be created.
+/// Real files, with a full disk after `bytesLeft` bytes written in all and names that cannot be
+/// created.
 class FaultyFileStore final : public DatalogFileStore {
   public:
     bool CanWriteIn(const std::filesystem::path& directory) override { return real.CanWriteIn(directory); }
@@ -78,17 +78,17 @@ class FaultyFileStore final : public DatalogFileStore {
         auto file = real.Create(finalPath, reason);
         return file ? std::make_unique<LimitedFile>(std::move(file), *this) : nullptr;
     }
-    std::unique_ptr<ScratchFile> CreateScratch(const std::filesystem::path& directory,
-                                               std::string& reason) override {
-        ++scratchFiles;
-        auto file = real.CreateScratch(directory, reason);
-        return file ? std::make_unique<LimitedScratch>(std::move(file), *this) : nullptr;
+    StemLockResult LockStem(const std::filesystem::path& directory, std::string_view stem) override {
+        return real.LockStem(directory, stem);
+    }
+    std::vector<std::string> RemoveStaleTemporaries(const std::filesystem::path& directory) override {
+        return real.RemoveStaleTemporaries(directory);
     }
 
     PosixFileStore real;
     long long bytesLeft = -1;  // negative: no limit
     std::vector<std::string> uncreatable;
-    int scratchFiles = 0;
+    int headsPlaced = 0;  // files whose lines went in before their head
 
   private:
     bool Take(std::string_view bytes, std::string& reason) {
@@ -109,25 +109,15 @@ class FaultyFileStore final : public DatalogFileStore {
         bool Write(std::string_view bytes, std::string& reason) override {
             return store_.Take(bytes, reason) && inner_->Write(bytes, reason);
         }
+        bool PlaceHead(std::string_view head, size_t reserved, std::string& reason) override {
+            ++store_.headsPlaced;
+            const std::string growth(head.size() > reserved ? head.size() - reserved : 0, ' ');
+            return store_.Take(growth, reason) && inner_->PlaceHead(head, reserved, reason);
+        }
         bool Commit(std::string& reason) override { return inner_->Commit(reason); }
 
       private:
         std::unique_ptr<PendingFile> inner_;
-        FaultyFileStore& store_;
-    };
-    class LimitedScratch final : public ScratchFile {
-      public:
-        LimitedScratch(std::unique_ptr<ScratchFile> inner, FaultyFileStore& store)
-            : inner_(std::move(inner)), store_(store) {}
-        bool Append(std::string_view bytes, std::string& reason) override {
-            return store_.Take(bytes, reason) && inner_->Append(bytes, reason);
-        }
-        bool CopyTo(PendingFile& target, std::string& reason) override {
-            return inner_->CopyTo(target, reason);
-        }
-
-      private:
-        std::unique_ptr<ScratchFile> inner_;
         FaultyFileStore& store_;
     };
 };

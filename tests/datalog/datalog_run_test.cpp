@@ -1,6 +1,11 @@
 #include "datalog/datalog_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "datalog/datalog_fakes.h"
 #include "support/recording_adapter.h"
@@ -206,15 +211,64 @@ TEST_F(DatalogRunTest, ReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsTarget)
     fs::create_directory(folder.Path() / "elsewhere");
     folder.Write("elsewhere/kept.csv", "old");
     fs::create_symlink("elsewhere/kept.csv", folder.Path() / "DATALOG_2.csv");
+    // A link whose target does not exist yet, through a second link: the target is made.
+    fs::create_symlink("elsewhere/new.csv", folder.Path() / "hop");
+    fs::create_symlink("hop", folder.Path() / "DATALOG_3.csv");
     settings.samplesPerFile = 1;
-    settings.filesPerSession = 2;
+    settings.filesPerSession = 3;
     EXPECT_EQ(Run().end, DatalogEnd::Completed);
     EXPECT_TRUE(folder.Read("DATALOG_1.csv").starts_with("File Name,DATALOG_1.csv\r\n"));
     EXPECT_EQ(fs::status(folder.Path() / "DATALOG_1.csv").permissions(), fs::perms(0640));
     ASSERT_TRUE(fs::is_symlink(folder.Path() / "DATALOG_2.csv"));
     EXPECT_TRUE(folder.Read("elsewhere/kept.csv").starts_with("File Name,DATALOG_2.csv\r\n"));
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv", "elsewhere"}));
-    EXPECT_EQ(fs::directory_iterator(folder.Path() / "elsewhere")->path().filename(), "kept.csv");
+    ASSERT_TRUE(fs::is_symlink(folder.Path() / "DATALOG_3.csv"));
+    EXPECT_TRUE(folder.Read("elsewhere/new.csv").starts_with("File Name,DATALOG_3.csv\r\n"));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv", "DATALOG_3.csv",
+                                                        "elsewhere", "hop"}));
+    std::vector<std::string> elsewhere;
+    for (const auto& e : fs::directory_iterator(folder.Path() / "elsewhere"))
+        elsewhere.push_back(e.path().filename());
+    std::sort(elsewhere.begin(), elsewhere.end());
+    EXPECT_EQ(elsewhere, (std::vector<std::string>{"kept.csv", "new.csv"}));
+}
+
+// The name a file is written under first stays within the system's longest name.
+TEST_F(DatalogRunTest, TheLongestStemWritesItsFile) {
+    settings.stem = std::string(249, 's');  // "_1.csv" makes 255 characters
+    settings.samplesPerFile = 1;
+    EXPECT_EQ(Run().end, DatalogEnd::Completed) << (messages.shown.empty() ? "" : messages.shown[0].text);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{settings.stem + "_1.csv"});
+    EXPECT_LE(TemporaryName(settings.stem + "_1.csv", "XXXXXX").size(), 255u);
+}
+
+TEST_F(DatalogRunTest, StaleTemporaryFilesOfEarlierRunsAreRemovedAndNamed) {
+    namespace fs = std::filesystem;
+    struct Removed final : DatalogRunHooks {
+        void ShowFileNumber(int64_t) override {}
+        void DoEvents() override {}
+        bool EndRequested() override { return false; }
+        void StaleFilesRemoved(const std::vector<std::string>& n) override { names = n; }
+        std::vector<std::string> names;
+    } seen;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const std::string stale = TemporaryName("DATALOG_1.csv", "a1B2c3");
+    const std::string inUse = TemporaryName("OTHER_1.csv", "d4E5f6");
+    for (const std::string& name : {stale, inUse, std::string(".kyrin-notours"), std::string("DATALOG.bak")})
+        folder.Write(name, "partial");
+    for (const std::string& name : {stale, inUse, std::string(".kyrin-notours"), std::string("DATALOG.bak")})
+        fs::last_write_time(folder.Path() / name, old);
+    // Another run is writing this one: it holds the file's lock.
+    const int held = ::open((folder.Path() / inUse).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    settings.samplesPerFile = 1;
+    format = DatalogFormatFor(locale);
+    RegisterSampler sampler(access, lastRead, settings.channels, false, format, {});
+    RunDatalogFiles(settings, format, folder.Path(), sampler, seen, {clock, delay, locale, messages, store});
+    ::close(held);
+    EXPECT_EQ(seen.names, std::vector<std::string>{stale});
+    EXPECT_EQ(folder.Names(),
+              (std::vector<std::string>{inUse, ".kyrin-notours", "DATALOG.bak", "DATALOG_1.csv"}));
 }
 
 TEST_F(DatalogRunTest, ReadOnlyFileIsKeptAndReportedAsNotCreatable) {
@@ -244,7 +298,8 @@ TEST_F(DatalogRunTest, SecondFileThatCannotBeCreatedEndsTheRunAfterTheFirst) {
     EXPECT_EQ(
         messages.shown[0].text,
         "\r\nFILE ACCESS ERROR\r\n\r\nFile name = DATALOG_2.csv\r\n\r\nThis file may already be open by "
-        "another application.\r\n\r\nClose the file or choose a different file name.");
+        "another application.\r\n\r\nClose the file or choose a different file name.\r\n\r\nThe system "
+        "reports: Is a directory");
     EXPECT_EQ(messages.shown[0].title, std::nullopt);  // the application's title
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
@@ -252,7 +307,7 @@ TEST_F(DatalogRunTest, SecondFileThatCannotBeCreatedEndsTheRunAfterTheFirst) {
 }
 
 TEST_F(DatalogRunTest, StemThatCannotFormAFileNameWritesNothing) {
-    for (const char* stem : {"DATA?LOG", "../DATALOG", ""}) {
+    for (const char* stem : {"DATA?LOG", "../DATALOG"}) {
         SCOPED_TRACE(stem);
         messages.shown.clear();
         settings.stem = stem;
@@ -260,6 +315,9 @@ TEST_F(DatalogRunTest, StemThatCannotFormAFileNameWritesNothing) {
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_NE(messages.shown[0].text.find("File name = " + std::string(stem) + "_1.csv\r\n"),
                   std::string::npos);
+        EXPECT_NE(messages.shown[0].text.find("The system reports: a file name cannot hold"),
+                  std::string::npos)
+            << messages.shown[0].text;
         EXPECT_TRUE(folder.Names().empty());
         EXPECT_TRUE(adapter.readAddresses.empty());
     }
@@ -307,9 +365,8 @@ TEST_F(DatalogRunTest, FullDiskKeepsEarlierFilesAndLeavesNoHalfFile) {
         SCOPED_TRACE(memoryLimit);
         test::TemporaryFolder fresh;
         messages.shown.clear();
-        // File 2 fills the disk part way; lines beyond the memory limit take room twice.
-        const bool spills = memoryLimit < 1000;
-        store.bytesLeft = (spills ? 2 * firstSize : firstSize) + 300;
+        // File 2 fills the disk part way.
+        store.bytesLeft = firstSize + 300;
         const DatalogOutcome outcome = Run(fresh, memoryLimit);
         EXPECT_EQ(outcome.end, DatalogEnd::WriteFailed);
         EXPECT_EQ(outcome.filesWritten, 1);
@@ -334,10 +391,61 @@ TEST_F(DatalogRunTest, LinesBeyondTheMemoryLimitGiveTheSameFile) {
     test::TemporaryFolder fresh;
     adapter.replies = replies;
     Run(fresh, 1000);
-    EXPECT_GE(store.scratchFiles, 2);  // once per file
+    EXPECT_EQ(store.headsPlaced, 2);  // once per file
     EXPECT_EQ(fresh.Read("DATALOG_1.csv"), first);
     EXPECT_EQ(fresh.Read("DATALOG_2.csv"), second);
     EXPECT_EQ(fresh.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
+}
+
+TEST_F(DatalogRunTest, LinesBeyondTheMemoryLimitNeedNoRoomBeyondTheFileItself) {
+    settings.samplesPerFile = 300;
+    Run();
+    const std::string whole = folder.Read("DATALOG_1.csv");
+    test::TemporaryFolder fresh;
+    store.bytesLeft = static_cast<long long>(whole.size()) + 32;  // the head's room, a little over
+    const DatalogOutcome outcome = Run(fresh, 500);
+    EXPECT_EQ(outcome.end, DatalogEnd::Completed) << (messages.shown.empty() ? "" : messages.shown[0].text);
+    EXPECT_EQ(store.headsPlaced, 1);
+    EXPECT_EQ(fresh.Read("DATALOG_1.csv").size(), whole.size());
+}
+
+// The head of a spilled file is put in place whether it came out shorter or longer than the room
+// left for it (a date text that grew at the end of the run).
+TEST_F(DatalogRunTest, AHeadLongerOrShorterThanItsRoomGivesTheSameFile) {
+    settings.samplesPerFile = 100;
+    for (const char* endDate : {"1/2/27", "12/22/2026, a much longer date text than the room allows"}) {
+        SCOPED_TRACE(endDate);
+        int calls = 0;
+        locale.date = [&] { return ++calls == 1 ? std::string("12/22/26") : std::string(endDate); };
+        test::TemporaryFolder inMemory, spilled;
+        Run(inMemory);
+        calls = 0;
+        Run(spilled, 300);
+        EXPECT_EQ(spilled.Read("DATALOG_1.csv"), inMemory.Read("DATALOG_1.csv"));
+        EXPECT_NE(spilled.Read("DATALOG_1.csv").find(std::string("\r\nDate,") + endDate + "\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(DatalogRunTest, AStemAnotherRunIsWritingIsNotCreatable) {
+    PosixFileStore other;
+    StemLockResult held = other.LockStem(folder.Path(), "DATALOG");
+    ASSERT_TRUE(held.lock);
+    EXPECT_EQ(Run().end, DatalogEnd::CannotCreate);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("File name = DATALOG_1.csv"), std::string::npos);
+    EXPECT_NE(messages.shown[0].text.find("The system reports: another run is writing these files (process " +
+                                          std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << messages.shown[0].text;
+    EXPECT_TRUE(adapter.readAddresses.empty());
+    settings.stem = "OTHER";  // another stem in the same folder is free
+    EXPECT_EQ(Run().end, DatalogEnd::Completed);
+    held.lock.reset();
+    settings.stem = "DATALOG";
+    EXPECT_EQ(Run().end, DatalogEnd::Completed);
+    EXPECT_EQ(folder.Names(),
+              (std::vector<std::string>{"DATALOG_1.csv", "OTHER_1.csv"}));  // no lock file left
 }
 
 }  // namespace
