@@ -76,13 +76,13 @@ int RunMagcal(CommandRun& run) {
     const MagnetometerCalibration cal = CalibrateMagnetometer(before, held, ctx.Table);
     if (!cal.fit) {
         run.err << "kyrin-cli: no fit from " << before.size() << " samples: " << cal.refusal << '\n';
-        return InterruptStop::Requested() ? ExitInterrupted : ExitFailed;
+        return InterruptStop::Requested() ? InterruptStop::ExitStatus() : ExitFailed;
     }
     run.out << FitReport(cal, held);
     if (cal.correction.clamped)
         run.err << "kyrin-cli: a correction lies beyond what its register holds; the nearest word is used\n";
     if (!run.options.writeWords) return ExitOk;
-    if (InterruptStop::Requested()) return ExitInterrupted;
+    if (InterruptStop::Requested()) return InterruptStop::ExitStatus();
 
     const MagnetometerWords written = WriteMagnetometerWords(update, cal.correction.words);
     if (run.messages.failed) return ExitFailed;
@@ -101,7 +101,7 @@ int RunMagcal(CommandRun& run) {
         WriteMagnetometerWords(update, held);
         if (InterruptStop::Requested() || after.size() < 2) {
             run.err << "kyrin-cli: the check was not finished; the words held before were written back\n";
-            return InterruptStop::Requested() ? ExitInterrupted : ExitFailed;
+            return InterruptStop::Requested() ? InterruptStop::ExitStatus() : ExitFailed;
         }
         run.err << "kyrin-cli: " << ModelMismatchMessage(spreadBefore, spreadAfter) << '\n';
         return ExitFailed;
