@@ -1,42 +1,147 @@
 #include "analysis/noise_plots.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace kyrin {
 
 namespace {
 
-// The unit shared by every channel, or a neutral word when they differ.
-std::string CommonUnit(const RecordNoise& noise) {
-    std::string unit;
-    for (const ChannelNoise& c : noise.channels) {
-        if (unit.empty()) unit = c.unit;
-        if (c.unit != unit) return "channel units";
-    }
-    return unit;
+// The units of a group's channels: one, or each of them ("V, degC").
+std::string GroupUnit(const std::vector<const ChannelNoise*>& channels) {
+    std::vector<std::string> units;
+    for (const ChannelNoise* c : channels)
+        if (std::find(units.begin(), units.end(), c->unit) == units.end()) units.push_back(c->unit);
+    std::string text;
+    for (const std::string& u : units) text += (text.empty() ? "" : ", ") + u;
+    return text;
 }
 
-PlotSeries SeriesFor(const ChannelNoise& c) {
+PlotSeries SeriesFor(const ChannelNoise& c, PlotGap gap) {
     PlotSeries s;
     s.name = std::string(c.channel->valueHeading) + " (" + c.unit + ")";
     s.colour = c.channel->row - 1;  // the channel's box number: the same colour in every plot
+    s.gap = std::string(PlotGapText(gap));
     return s;
+}
+
+std::string Short(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", v);
+    return text;
+}
+
+LogLogPlot AllanPlot(const std::string& title, const std::vector<const ChannelNoise*>& channels) {
+    LogLogPlot plot{"Allan deviation, " + title,
+                    "Averaging time (s)",
+                    "Allan deviation (" + GroupUnit(channels) + ")",
+                    {},
+                    {},
+                    {},
+                    0.0,
+                    0.0,
+                    "",
+                    {}};
+    bool guides = false, bound = false;
+    std::vector<std::string> notes;
+    for (const ChannelNoise* c : channels) {
+        PlotSeries s = SeriesFor(*c, c->allanGap);
+        s.markers = true;
+        if (c->allanGap == PlotGap::None)
+            for (const AllanPoint& p : c->allan) {
+                s.points.push_back({p.tau, p.deviation});
+                s.low.push_back(p.lower);
+                s.high.push_back(p.upper);
+            }
+        plot.series.push_back(std::move(s));
+        if (c->allanGap != PlotGap::None || c->allan.empty()) continue;
+        const int colour = c->channel->row - 1;
+        const double from = c->allan.front().tau, to = c->allan.back().tau;
+        // The slope lines of the fitted terms across the curve's averaging times.
+        for (NoiseTerm t : {NoiseTerm::RandomWalk, NoiseTerm::BiasInstability, NoiseTerm::RateRandomWalk}) {
+            const std::optional<CurveReading>& r = c->model[t];
+            if (!r) continue;
+            NoiseModel only;
+            only[t] = r;
+            plot.guides.push_back({colour, {from, only.Deviation(from)}, {to, only.Deviation(to)}});
+            guides = true;
+        }
+        // The readings marked on the curve; their figures in the legend, where they cannot overlap.
+        std::string readings;
+        if (c->randomWalk) {
+            plot.markers.push_back({colour, {1.0, c->randomWalk->value}, "", false});
+            readings += "N " + Short(c->randomWalk->value);
+        }
+        if (const std::optional<CurveReading>& b = c->biasInstability) {
+            plot.markers.push_back(
+                {colour, {b->tauFrom, b->value * BiasInstabilityFactor}, "", b->upperBound});
+            readings += std::string(readings.empty() ? "" : ", ") + (b->upperBound ? "B < " : "B ") +
+                        Short(b->value) + " at " + Short(b->tauFrom) + " s";
+            bound = bound || b->upperBound;
+        }
+        if (!readings.empty()) notes.push_back(std::string(c->channel->valueHeading) + ": " + readings);
+    }
+    plot.notes.push_back("bars: 68 % confidence");
+    if (guides) plot.notes.push_back("dashed: slopes -1/2, 0, +1/2 of the fitted N, B, K");
+    if (!plot.markers.empty()) plot.notes.push_back("rings: N at 1 s, B at the minimum");
+    if (bound) plot.notes.push_back("triangle: B only bounded (still falling)");
+    plot.notes.insert(plot.notes.end(), notes.begin(), notes.end());
+    return plot;
+}
+
+LogLogPlot DensityPlot(const std::string& title, const std::vector<const ChannelNoise*>& channels) {
+    LogLogPlot plot{"Noise spectral density, " + title,
+                    "Frequency (Hz)",
+                    "Noise density (" + GroupUnit(channels) + "/\u221AHz)",
+                    {},
+                    {},
+                    {},
+                    0.0,
+                    0.0,
+                    "",
+                    {}};
+    std::vector<std::string> notes;
+    for (const ChannelNoise* c : channels) {
+        PlotSeries s = SeriesFor(*c, c->densityGap);
+        if (c->densityGap == PlotGap::None) s.points = DensityPoints(c->spectrum);
+        plot.series.push_back(std::move(s));
+        if (c->densityGap != PlotGap::None || !c->density) continue;
+        const int colour = c->channel->row - 1;
+        const DensityBand& d = *c->density;
+        if (!(plot.bandTo > plot.bandFrom)) {
+            plot.bandFrom = d.fromHz;
+            plot.bandTo = d.toHz;
+            plot.bandName = "band of the density figure, " + Short(d.fromHz) + "-" + Short(d.toHz) + " Hz";
+        }
+        plot.guides.push_back({colour, {d.fromHz, d.median}, {d.toHz, d.median}});
+        std::string tones;
+        for (const SpectralTone& t : c->tones) {
+            plot.markers.push_back({colour, {t.frequencyHz, d.median * t.ratio}, "", false});
+            if (tones.size() < 60) tones += (tones.empty() ? "" : ", ") + Short(t.frequencyHz) + " Hz";
+        }
+        notes.push_back(std::string(c->channel->valueHeading) + ": median " + Short(d.median) + ", mean " +
+                        Short(d.mean) + (tones.empty() ? "" : "; tones " + tones));
+    }
+    if (!plot.guides.empty()) plot.notes.push_back("dashed: the band's median");
+    if (!plot.markers.empty()) plot.notes.push_back("rings: tones above 10x the median");
+    plot.notes.insert(plot.notes.end(), notes.begin(), notes.end());
+    return plot;
 }
 
 }  // namespace
 
-LogLogPlot AllanPlot(const std::string& fileName, const RecordNoise& noise) {
-    LogLogPlot plot{"Allan deviation, " + fileName,
-                    "Averaging time (s)",
-                    "Allan deviation (" + CommonUnit(noise) + ")",
-                    {}};
-    for (const ChannelNoise& c : noise.channels) {
-        PlotSeries s = SeriesFor(c);
-        s.markers = true;
-        for (const AllanPoint& p : c.allan) s.points.push_back({p.tau, p.deviation});
-        plot.series.push_back(std::move(s));
+std::vector<GroupPlots> NoisePlots(const std::string& fileName, const RecordNoise& noise) {
+    std::vector<GroupPlots> plots;
+    for (UnitGroup g : UnitGroups) {
+        std::vector<const ChannelNoise*> channels;
+        for (const ChannelNoise& c : noise.channels)
+            if (c.group == g) channels.push_back(&c);
+        if (channels.empty()) continue;
+        const std::string title = fileName + ", " + std::string(UnitGroupName(g));
+        plots.push_back({g, AllanPlot(title, channels), DensityPlot(title, channels)});
     }
-    return plot;
+    return plots;
 }
 
 std::vector<PlotPoint> DensityPoints(const PowerSpectrum& spectrum, int bandsPerDecade) {
@@ -59,19 +164,6 @@ std::vector<PlotPoint> DensityPoints(const PowerSpectrum& spectrum, int bandsPer
         k = end;
     }
     return points;
-}
-
-LogLogPlot SpectrumPlot(const std::string& fileName, const RecordNoise& noise) {
-    LogLogPlot plot{"Noise spectral density, " + fileName,
-                    "Frequency (Hz)",
-                    "Noise density (" + CommonUnit(noise) + "/\u221AHz)",
-                    {}};
-    for (const ChannelNoise& c : noise.channels) {
-        PlotSeries s = SeriesFor(c);
-        s.points = DensityPoints(c.spectrum);
-        plot.series.push_back(std::move(s));
-    }
-    return plot;
 }
 
 }  // namespace kyrin

@@ -9,12 +9,13 @@ namespace kyrin {
 
 namespace {
 
-constexpr double Width = 860;
 constexpr double Height = 560;
 constexpr double Left = 90;
 constexpr double Right = 640;  // the legend sits to the right of the plot area
 constexpr double Top = 50;
 constexpr double Bottom = 490;
+constexpr double LegendLine = 20;
+constexpr double LegendText = Right + 52;
 
 std::string Escaped(const std::string& text) {
     std::string out;
@@ -67,6 +68,21 @@ std::string DecadeLabel(double x, double y, int exponent, const char* anchor) {
            "</tspan></text>\n";
 }
 
+// The width legend text at 13 px is given (its textLength, which renderers fit the text
+// into): about what a sans-serif font takes, so the legend never runs out of the picture.
+double TextWidth(const std::string& text) {
+    double units = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) units += 1;  // one per character, not per byte
+    return units * 7.3;
+}
+
+std::string LegendTextElement(double x, double y, const std::string& text, const char* colour) {
+    return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-size=\"13\" fill=\"" + colour +
+           "\" textLength=\"" + Number(TextWidth(text)) + "\" lengthAdjust=\"spacingAndGlyphs\">" +
+           Escaped(text) + "</text>\n";
+}
+
 }  // namespace
 
 std::string PlotColour(int colour) {
@@ -78,12 +94,20 @@ std::string PlotColour(int colour) {
 
 std::string RenderLogLogSvg(const LogLogPlot& plot) {
     double xLo = INFINITY, xHi = 0, yLo = INFINITY, yHi = 0;
+    const auto extend = [&](PlotPoint p) {
+        if (!Plottable(p)) return;
+        xLo = std::min(xLo, p.x), xHi = std::max(xHi, p.x);
+        yLo = std::min(yLo, p.y), yHi = std::max(yHi, p.y);
+    };
     for (const PlotSeries& s : plot.series)
-        for (const PlotPoint& p : s.points)
-            if (Plottable(p)) {
-                xLo = std::min(xLo, p.x), xHi = std::max(xHi, p.x);
-                yLo = std::min(yLo, p.y), yHi = std::max(yHi, p.y);
+        for (size_t i = 0; i < s.points.size(); ++i) {
+            extend(s.points[i]);
+            if (i < s.low.size() && i < s.high.size() && Plottable(s.points[i])) {
+                extend({s.points[i].x, s.low[i]});
+                extend({s.points[i].x, s.high[i]});
             }
+        }
+    for (const PlotMarker& m : plot.markers) extend(m.at);
     const bool empty = !(xHi > 0);
     const DecadeRange xd = empty ? DecadeRange{} : Decades(xLo, xHi);
     const DecadeRange yd = empty ? DecadeRange{} : Decades(yLo, yHi);
@@ -94,21 +118,44 @@ std::string RenderLogLogSvg(const LogLogPlot& plot) {
         return Bottom - (std::log10(y) - yd.low) / (yd.high - yd.low) * (Bottom - Top);
     };
 
+    // The legend's lines: each series, the band, the notes.
+    std::vector<std::string> legend;
+    for (const PlotSeries& s : plot.series) {
+        bool any = false;
+        for (const PlotPoint& p : s.points) any = any || Plottable(p);
+        legend.push_back(s.name + (any ? "" : ", not plotted" + (s.gap.empty() ? "" : ": " + s.gap)));
+    }
+    const bool band = !empty && plot.bandFrom > 0.0 && plot.bandTo > plot.bandFrom;
+    if (band && !plot.bandName.empty()) legend.push_back(plot.bandName);
+    for (const std::string& n : plot.notes) legend.push_back(n);
+    double widest = 0;
+    for (const std::string& l : legend) widest = std::max(widest, TextWidth(l));
+    const double width = std::max(860.0, LegendText + widest + 12);
+    const double height = std::max(Height, Top + 10 + LegendLine * static_cast<double>(legend.size()) + 10);
+
     std::string svg =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-        Number(Width) + "\" height=\"" + Number(Height) + "\" viewBox=\"0 0 " + Number(Width) + " " +
-        Number(Height) +
+        Number(width) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(width) + " " +
+        Number(height) +
         "\" font-family=\"sans-serif\">\n"
-        "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+        "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        "<clipPath id=\"area\"><rect x=\"" +
+        Number(Left) + "\" y=\"" + Number(Top) + "\" width=\"" + Number(Right - Left) + "\" height=\"" +
+        Number(Bottom - Top) + "\"/></clipPath>\n";
     svg += "<text x=\"" + Number((Left + Right) / 2) +
            "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" + Escaped(plot.title) + "</text>\n";
 
-    // Grid: the decades darker than their multiples.
     const auto line = [&](double x1, double y1, double x2, double y2, const char* colour) {
         svg += "<line x1=\"" + Number(x1) + "\" y1=\"" + Number(y1) + "\" x2=\"" + Number(x2) + "\" y2=\"" +
                Number(y2) + "\" stroke=\"" + colour + "\"/>\n";
     };
+    if (band) {
+        const double from = std::max(Left, px(plot.bandFrom)), to = std::min(Right, px(plot.bandTo));
+        svg += "<rect x=\"" + Number(from) + "\" y=\"" + Number(Top) + "\" width=\"" + Number(to - from) +
+               "\" height=\"" + Number(Bottom - Top) + "\" fill=\"#fff3c4\"/>\n";
+    }
+    // Grid: the decades darker than their multiples.
     for (int e = xd.low; e <= xd.high; ++e) {
         for (int k = 2; k <= 9 && e < xd.high; ++k) {
             const double x = px(k * std::pow(10.0, e));
@@ -135,28 +182,73 @@ std::string RenderLogLogSvg(const LogLogPlot& plot) {
         svg += "<text x=\"" + Number((Left + Right) / 2) + "\" y=\"" + Number((Top + Bottom) / 2) +
                "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#808080\">no data to plot</text>\n";
 
-    double legendY = Top + 10;
+    if (!empty) {
+        svg += "<g clip-path=\"url(#area)\">\n";
+        for (const PlotGuide& g : plot.guides) {
+            if (!Plottable(g.from) || !Plottable(g.to)) continue;
+            svg += "<line x1=\"" + Number(px(g.from.x)) + "\" y1=\"" + Number(py(g.from.y)) + "\" x2=\"" +
+                   Number(px(g.to.x)) + "\" y2=\"" + Number(py(g.to.y)) + "\" stroke=\"" +
+                   PlotColour(g.colour) +
+                   "\" stroke-width=\"1\" stroke-dasharray=\"6 4\" opacity=\"0.8\"/>\n";
+        }
+        svg += "</g>\n";
+    }
     for (const PlotSeries& s : plot.series) {
         const std::string colour = PlotColour(s.colour);
         std::string points;
         std::string dots;
-        for (const PlotPoint& p : s.points) {
+        for (size_t i = 0; i < s.points.size(); ++i) {
+            const PlotPoint& p = s.points[i];
             if (!Plottable(p)) continue;
             points += Number(px(p.x)) + "," + Number(py(p.y)) + " ";
             if (s.markers)
                 dots += "<circle cx=\"" + Number(px(p.x)) + "\" cy=\"" + Number(py(p.y)) +
                         "\" r=\"2.5\" fill=\"" + colour + "\"/>\n";
+            if (i < s.low.size() && i < s.high.size() && Plottable({p.x, s.low[i]}) &&
+                Plottable({p.x, s.high[i]})) {
+                const double x = px(p.x), lo = py(s.low[i]), hi = py(s.high[i]);
+                dots += "<path d=\"M" + Number(x) + " " + Number(lo) + "V" + Number(hi) + "M" +
+                        Number(x - 3) + " " + Number(lo) + "h6M" + Number(x - 3) + " " + Number(hi) +
+                        "h6\" stroke=\"" + colour + "\" fill=\"none\"/>\n";
+            }
         }
         if (!points.empty())
             svg += "<polyline fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.5\" points=\"" +
                    points + "\"/>\n" + dots;
+    }
+    for (const PlotMarker& m : plot.markers) {
+        if (!Plottable(m.at)) continue;
+        const double x = px(m.at.x), y = py(m.at.y);
+        const std::string colour = PlotColour(m.colour);
+        if (m.bound)
+            svg += "<path d=\"M" + Number(x - 6) + " " + Number(y - 5) +
+                   "h12l-6 10z\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
+        else
+            svg += "<circle cx=\"" + Number(x) + "\" cy=\"" + Number(y) +
+                   "\" r=\"6\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
+        if (!m.label.empty())
+            svg += "<text x=\"" + Number(x + 8) + "\" y=\"" + Number(y - 8) + "\" font-size=\"11\" fill=\"" +
+                   colour + "\">" + Escaped(m.label) + "</text>\n";
+    }
+
+    double legendY = Top + 10;
+    size_t entry = 0;
+    for (const PlotSeries& s : plot.series) {
         svg += "<rect x=\"" + Number(Right + 20) + "\" y=\"" + Number(legendY - 1.5) +
-               "\" width=\"25\" height=\"3\" fill=\"" + colour + "\"/>\n";
-        // A series without a point to show (a constant channel) still says it is there.
-        svg += "<text x=\"" + Number(Right + 52) + "\" y=\"" + Number(legendY + 4.5) +
-               "\" font-size=\"13\">" + Escaped(s.name) + (points.empty() ? ", not plotted" : "") +
-               "</text>\n";
-        legendY += 20;
+               "\" width=\"25\" height=\"3\" fill=\"" + PlotColour(s.colour) + "\"/>\n";
+        // A series without a point to show (a constant channel) still says it is there, and why not.
+        svg += LegendTextElement(LegendText, legendY + 4.5, legend[entry++], "black");
+        legendY += LegendLine;
+    }
+    if (band && !plot.bandName.empty()) {
+        svg += "<rect x=\"" + Number(Right + 20) + "\" y=\"" + Number(legendY - 6) +
+               "\" width=\"25\" height=\"12\" fill=\"#fff3c4\" stroke=\"#e0c060\"/>\n";
+        svg += LegendTextElement(LegendText, legendY + 4.5, legend[entry++], "black");
+        legendY += LegendLine;
+    }
+    for (; entry < legend.size(); ++entry) {
+        svg += LegendTextElement(Right + 20, legendY + 4.5, legend[entry], "#404040");
+        legendY += LegendLine;
     }
     svg += "</svg>\n";
     return svg;

@@ -18,6 +18,26 @@ struct PlotSeries {
     int colour = 0;
     std::vector<PlotPoint> points;
     bool markers = false;  // a dot at every point
+    /// Error bars: the low and high ends at each point's x (none when empty).
+    std::vector<double> low;
+    std::vector<double> high;
+    /// Why the series has no points ("constant"): the legend says "not plotted: " and this.
+    std::string gap;
+};
+
+/// A straight dashed line on the log axes (a slope guide), clipped to the plot area.
+struct PlotGuide {
+    int colour = 0;
+    PlotPoint from;
+    PlotPoint to;
+};
+
+/// A marked reading: a ring (or a downward triangle for a bound) with a short label.
+struct PlotMarker {
+    int colour = 0;
+    PlotPoint at;
+    std::string label;
+    bool bound = false;
 };
 
 struct LogLogPlot {
@@ -25,14 +45,24 @@ struct LogLogPlot {
     std::string xLabel;
     std::string yLabel;
     std::vector<PlotSeries> series;
+    std::vector<PlotGuide> guides;
+    std::vector<PlotMarker> markers;
+    /// A band of x shaded behind the curves (none when from is not below to), with its legend text.
+    double bandFrom = 0.0;
+    double bandTo = 0.0;
+    std::string bandName;
+    /// Lines of the legend after the series' (what the guides and markers mean).
+    std::vector<std::string> notes;
 };
 
 /// The colour of palette index `colour` ("#1f77b4"), twelve distinct ones repeating.
 std::string PlotColour(int colour);
 
-/// A standalone SVG document: log-log axes spanning whole decades around the points, each decade
-/// labelled as a power of ten, grid lines at the decades and their multiples, every series as a
-/// line in its colour and a legend beside the plot.
+/// A standalone SVG document: log-log axes spanning whole decades around the points and their
+/// error bars, each decade labelled as a power of ten, grid lines at the decades and their
+/// multiples, every series as a line in its colour, the guides, markers and band, and a legend
+/// beside the plot; the picture is made wide and tall enough for the legend's longest line and
+/// all its lines.
 std::string RenderLogLogSvg(const LogLogPlot& plot);
 
 }  // namespace kyrin

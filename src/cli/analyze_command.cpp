@@ -6,6 +6,7 @@
 
 #include "analysis/datalog_reader.h"
 #include "analysis/noise_analysis.h"
+#include "analysis/noise_export.h"
 #include "analysis/noise_plots.h"
 #include "analysis/noise_table.h"
 #include "cli/commands.h"
@@ -33,8 +34,27 @@ std::optional<std::string> ApplyPlot(const std::string& text, CliOptions& o) {
     return std::nullopt;
 }
 
+std::optional<std::string> ApplyCsv(const std::string& text, CliOptions& o) {
+    if (text.empty()) return "--csv needs a directory";
+    o.csvDir = text;
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyKalibr(const std::string& text, CliOptions& o) {
+    if (text.empty()) return "--kalibr needs a file name";
+    o.kalibrFile = text;
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyJson(const std::string&, CliOptions& o) {
+    o.json = true;
+    return std::nullopt;
+}
+
 constexpr std::array Options{CommandOption{"--channels", true, ApplyChannels},
-                             CommandOption{"--plot", true, ApplyPlot}};
+                             CommandOption{"--plot", true, ApplyPlot}, CommandOption{"--csv", true, ApplyCsv},
+                             CommandOption{"--kalibr", true, ApplyKalibr},
+                             CommandOption{"--json", false, ApplyJson}};
 
 bool WriteText(const fs::path& path, const std::string& text, std::ostream& err) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -45,9 +65,31 @@ bool WriteText(const fs::path& path, const std::string& text, std::ostream& err)
     return false;
 }
 
-// The table lines, warnings and plots of one file; ExitFailed when something of it was missing.
+// The curves of each channel as numbers: NAME.CHANNEL.allan.csv and NAME.CHANNEL.psd.csv.
+bool WriteCurves(const fs::path& base, const RecordNoise& noise, std::ostream& err) {
+    bool ok = true;
+    for (const ChannelNoise& c : noise.channels) {
+        const std::string stem = base.string() + "." + ChannelFileName(*c.channel);
+        ok = WriteText(stem + ".allan.csv", AllanCurveCsv(c), err) && ok;
+        ok = WriteText(stem + ".psd.csv", DensityCsv(c), err) && ok;
+    }
+    return ok;
+}
+
+bool WritePlots(const fs::path& base, const std::string& shown, const RecordNoise& noise, std::ostream& err) {
+    bool ok = true;
+    for (const GroupPlots& g : NoisePlots(shown, noise)) {
+        const std::string stem = base.string() + "." + std::string(UnitGroupName(g.group));
+        ok = WriteText(stem + ".allan.svg", RenderLogLogSvg(g.allan), err) && ok;
+        ok = WriteText(stem + ".psd.svg", RenderLogLogSvg(g.density), err) && ok;
+    }
+    return ok;
+}
+
+// The table lines, warnings, curves and plots of one file, its analysis added to `analysed`;
+// ExitFailed when something of it was missing.
 int AnalyseOneFile(const std::string& name, const ChannelSelection& wanted, const CliOptions& o,
-                   CommandRun& run) {
+                   CommandRun& run, std::vector<FileNoise>& analysed) {
     const fs::path file(name);
     std::string error;
     const std::optional<DatalogRecord> record = ReadDatalogFile(file, wanted, error);
@@ -68,7 +110,7 @@ int AnalyseOneFile(const std::string& name, const ChannelSelection& wanted, cons
     std::string timesProblem;
     const std::optional<std::vector<double>> times = ReadSampleTimesFor(file, *record, timesProblem);
     if (!timesProblem.empty()) run.err << "kyrin-cli: " << timesProblem << '\n';
-    const RecordNoise noise = AnalyseRecord(*record, times ? &*times : nullptr);
+    RecordNoise noise = AnalyseRecord(*record, times ? &*times : nullptr);
     for (const std::string& warning : noise.warnings)
         run.err << "kyrin-cli: " << name << ": " << warning << '\n';
     if (record->samples == 0) status = ExitFailed;
@@ -76,16 +118,25 @@ int AnalyseOneFile(const std::string& name, const ChannelSelection& wanted, cons
         for (const std::string& warning : channel.warnings)
             run.err << "kyrin-cli: " << name << ": " << channel.channel->valueHeading << ": " << warning
                     << '\n';
-    for (const ChannelNoise& channel : noise.channels) run.out << NoiseTableRow(name, channel);
+    if (!o.json)
+        for (const ChannelNoise& channel : noise.channels) run.out << NoiseTableRow(name, channel);
 
-    if (o.plotDir && !noise.channels.empty()) {
-        const fs::path base = fs::path(*o.plotDir) / file.stem();
-        const std::string shown = file.filename().string();
-        if (!WriteText(base.string() + ".allan.svg", RenderLogLogSvg(AllanPlot(shown, noise)), run.err) ||
-            !WriteText(base.string() + ".psd.svg", RenderLogLogSvg(SpectrumPlot(shown, noise)), run.err))
-            status = ExitFailed;
-    }
+    const std::string shown = file.filename().string();
+    if (o.csvDir && !WriteCurves(fs::path(*o.csvDir) / file.stem(), noise, run.err)) status = ExitFailed;
+    if (o.plotDir && !noise.channels.empty() &&
+        !WritePlots(fs::path(*o.plotDir) / file.stem(), shown, noise, run.err))
+        status = ExitFailed;
+    if (o.json || o.kalibrFile) analysed.push_back({name, std::move(noise)});
     return status;
+}
+
+bool MakeDirectory(const std::optional<std::string>& dir, const char* what, std::ostream& err) {
+    if (!dir) return true;
+    std::error_code ec;
+    fs::create_directories(*dir, ec);
+    if (!ec) return true;
+    err << "kyrin-cli: cannot make the " << what << " directory " << *dir << ": " << ec.message() << '\n';
+    return false;
 }
 
 }  // namespace
@@ -104,22 +155,27 @@ int RunAnalyze(CommandRun& run) {
     ChannelSelection wanted{};
     std::string_view unknown;
     if (o.channels) wanted = *ChannelsNamed(*o.channels, unknown);  // checked when parsed
-    if (o.plotDir) {
-        std::error_code ec;
-        fs::create_directories(*o.plotDir, ec);
-        if (ec) {
-            run.err << "kyrin-cli: cannot make the plot directory " << *o.plotDir << ": " << ec.message()
-                    << '\n';
-            return ExitFailed;
-        }
-    }
+    if (!MakeDirectory(o.plotDir, "plot", run.err) || !MakeDirectory(o.csvDir, "CSV", run.err))
+        return ExitFailed;
     int status = ExitOk;
-    run.out << NoiseTableHeading();
+    if (!o.json) run.out << NoiseTableHeading();
+    std::vector<FileNoise> analysed;
     for (const std::string& name : o.arguments) {
         try {
-            if (AnalyseOneFile(name, wanted, o, run) != ExitOk) status = ExitFailed;
+            if (AnalyseOneFile(name, wanted, o, run, analysed) != ExitOk) status = ExitFailed;
         } catch (const std::bad_alloc&) {
             run.err << "kyrin-cli: " << name << ": not enough memory to analyse it\n";
+            status = ExitFailed;
+        }
+    }
+    if (o.json) run.out << NoiseJson(analysed);
+    if (o.kalibrFile) {
+        std::string error;
+        const std::optional<std::string> yaml = ImuNoiseYaml(analysed, error);
+        if (!yaml) {
+            run.err << "kyrin-cli: --kalibr: " << error << "; " << *o.kalibrFile << " is not written\n";
+            status = ExitFailed;
+        } else if (!WriteText(*o.kalibrFile, *yaml, run.err)) {
             status = ExitFailed;
         }
     }

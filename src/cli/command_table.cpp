@@ -139,14 +139,20 @@ const std::array Commands{
     CliCommand{
         .name = "analyze",
         .help =
-            "  analyze FILE... [--channels LIST] [--plot DIR]\n"
+            "  analyze FILE... [--channels LIST] [--plot DIR] [--csv DIR] [--json] [--kalibr FILE]\n"
             "                         noise analysis of datalog files: a tab-separated table, one line\n"
-            "                         per channel: samples, fresh samples, mean, standard deviation,\n"
-            "                         minimum, maximum, sample period, noise density (one-sided, per\n"
-            "                         sqrt(Hz)), and for gyroscopes angle random walk (deg/sqrt(h)) and\n"
-            "                         bias instability (deg/h) from the Allan deviation. LIST as for log\n"
-            "                         (default: every channel of the file); --plot writes NAME.allan.svg\n"
-            "                         and NAME.psd.svg for each FILE into DIR\n",
+            "                         per channel: samples, fresh samples, the samples analysed, their\n"
+            "                         mean, standard deviation, minimum and maximum, sample period, noise\n"
+            "                         density (one-sided, per sqrt(Hz): band mean and median), and for\n"
+            "                         gyroscopes angle random walk (deg/sqrt(h)) and bias instability\n"
+            "                         (deg/h, \"< \" for a bound) with their averaging times. LIST as for\n"
+            "                         log (default: every channel of the file); --plot writes\n"
+            "                         NAME.GROUP.allan.svg and NAME.GROUP.psd.svg per unit group into DIR;\n"
+            "                         --csv writes NAME.CHANNEL.allan.csv (tau, deviation, 68 % bounds,\n"
+            "                         terms) and NAME.CHANNEL.psd.csv into DIR; --json prints the table and\n"
+            "                         the fitted noise model as one JSON document; --kalibr writes the IMU\n"
+            "                         noise file (gyroscope and accelerometer noise density and random\n"
+            "                         walk, update rate) from the worst axes\n",
         .options = AnalyzeOptions(),
         .checkArguments = AnalyzeArguments,
         .reachesSensor = false,

@@ -1,12 +1,17 @@
 // kyrin-cli analyze in process, on files that kyrin-cli log wrote or that a test lays down.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_fixture.h"
@@ -35,7 +40,199 @@ class AnalyzeCommand : public InEmptyDirectory {
           << "End Seconds,101\r\n \r\nSample #,XgND,X Gryo,\r\n";
         for (int i = 1; i <= 100; ++i) f << i << ",1," << (i % 2 ? "0.5" : "-0.5") << ",\r\n";
     }
+    // The first lines of a datalog file of the X Gyro over one second, `rows` after them.
+    static void WriteHeadedFile(const std::string& name, const std::string& rows) {
+        std::ofstream(name, std::ios::binary)
+            << "File Name," << name
+            << "\r\nDate,1\r\nTime,1\r\nBegin Seconds,0\r\nEnd Seconds,1\r\n \r\n"
+               "Sample #,XgND,X Gryo,\r\n"
+            << rows;
+    }
+    // What python3 prints for `script` run on `file`.
+    static std::string Python(const std::string& script, const std::string& file) {
+        std::ofstream("check.py") << script;
+        std::string out;
+        if (FILE* p = popen(("python3 check.py " + file + " 2>&1").c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, p)) out += buffer;
+            pclose(p);
+        }
+        return out;
+    }
 };
+
+// Three gyroscopes and three accelerometers of known white noise N and rate random walk K per
+// axis (units * sqrt(s) and units / sqrt(s)), at 200 samples per second, written with all
+// their digits.
+constexpr double Rate = 200.0;
+constexpr int Samples = 1 << 17;
+constexpr double GyroN[] = {0.010, 0.012, 0.009}, GyroK[] = {0.15, 0.12, 0.18};         // deg/s
+constexpr double AccelN[] = {2e-4, 1.5e-4, 2.5e-4}, AccelK[] = {3.6e-3, 4.5e-3, 3e-3};  // g
+
+void WriteImuFile(const std::string& name) {
+    std::ofstream f(name, std::ios::binary);
+    f << "File Name," << name << "\r\nDate,1\r\nTime,1\r\nBegin Seconds,0\r\nEnd Seconds," << Samples / Rate
+      << "\r\n \r\nSample #,XgND,X Gryo,YgND,Y Gyro,ZgND,Z Gyro,XaND,X acc,YaND,Y acc,ZaND,Z acc,\r\n";
+    std::mt19937_64 generator(31);
+    std::normal_distribution<double> normal;
+    double walk[6] = {0, 0, 0, 0, 0, 0};
+    char value[32];
+    for (int i = 1; i <= Samples; ++i) {
+        f << i << ',';
+        for (int a = 0; a < 6; ++a) {
+            const double n = a < 3 ? GyroN[a] : AccelN[a - 3], k = a < 3 ? GyroK[a] : AccelK[a - 3];
+            walk[a] += k * std::sqrt(1.0 / Rate) * normal(generator);
+            std::snprintf(value, sizeof value, "%.9g",
+                          (a == 5 ? 1.0 : 0.0) + walk[a] + n * std::sqrt(Rate) * normal(generator));
+            f << "1," << value << ',';
+        }
+        f << "\r\n";
+    }
+}
+
+TEST_F(AnalyzeCommand, WritesTheCurvesAsNumbersTheModelAsJsonAndTheImuNoiseFile) {
+    WriteImuFile("IMU_1.csv");
+    const Outcome o = Run({"analyze", "IMU_1.csv", "--csv", "curves", "--json", "--kalibr", "imu.yaml"});
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    // The noise file, read back by a YAML parser: the worst axis of each group, converted.
+    constexpr double Radians = std::numbers::pi / 180.0, Gravity = 9.80665;
+    const std::string values = Python(
+        "import sys, yaml\n"
+        "d = yaml.safe_load(open(sys.argv[1]))\n"
+        "print(d['gyroscope_noise_density'], d['gyroscope_random_walk'], d['accelerometer_noise_density'],\n"
+        "      d['accelerometer_random_walk'], d['update_rate'])\n",
+        "imu.yaml");
+    std::istringstream read(values);
+    double gyroDensity = 0, gyroWalk = 0, accelDensity = 0, accelWalk = 0, rate = 0;
+    ASSERT_TRUE(read >> gyroDensity >> gyroWalk >> accelDensity >> accelWalk >> rate) << values;
+    EXPECT_NEAR(gyroDensity / (GyroN[1] * Radians), 1.0, 0.02);
+    EXPECT_NEAR(gyroWalk / (GyroK[2] * Radians), 1.0, 0.02);
+    EXPECT_NEAR(accelDensity / (AccelN[2] * Gravity), 1.0, 0.02);
+    EXPECT_NEAR(accelWalk / (AccelK[1] * Gravity), 1.0, 0.02);
+    EXPECT_NEAR(rate, Rate, 1e-6);
+    const std::string yaml = Read("imu.yaml");
+    for (const char* axis : {"X Gryo", "Y Gyro", "Z Gyro", "X acc", "Y acc", "Z acc"})
+        EXPECT_NE(yaml.find("# IMU_1.csv " + std::string(axis) + ": noise density "), std::string::npos)
+            << axis;
+
+    // The JSON document parses and holds the table's figures and the model with its ranges.
+    EXPECT_EQ(Python("import sys, json\n"
+                     "d = json.load(open(sys.argv[1]))\n"
+                     "c = d['files'][0]['channels'][0]\n"
+                     "m = c['model']['rate_random_walk']\n"
+                     "print(c['channel'], c['unit'], c['group'], c['analysed'], m['unit'], m['lower'] < "
+                     "m['value'] < m['upper'],\n"
+                     "      m['tau_from_s'] < m['tau_to_s'], c['model']['rate_ramp'])\n",
+                     "out.json" + std::string(std::ofstream("out.json") << o.out ? "" : "")),
+              "X Gryo deg/s gyroscopes 131072 deg/s/sqrt(s) True True None\n");
+
+    // The curves: a heading and a line per point, and the density to the Nyquist frequency.
+    const std::vector<std::string> allan = Split(Read("curves/IMU_1.X_Gryo.allan.csv"), '\n');
+    EXPECT_EQ(allan[0], "tau_s,deviation,lower,upper,terms");
+    EXPECT_EQ(allan.size(), 1u + 14u);  // m = 1 to 2^13, up to a tenth of 2^17
+    EXPECT_EQ(Split(allan[1], ',').size(), 5u);
+    EXPECT_TRUE(allan[1].starts_with("0.005,")) << allan[1];
+    EXPECT_TRUE(allan[1].ends_with(",131071")) << allan[1];  // 2^17 - 2 m + 1 differences
+    const std::vector<std::string> density = Split(Read("curves/IMU_1.Z_acc.psd.csv"), '\n');
+    EXPECT_EQ(density[0], "frequency_hz,density");
+    EXPECT_EQ(density.size(), 1u + 8192u);
+    EXPECT_TRUE(density.back().starts_with("100,")) << density.back();
+}
+
+TEST_F(AnalyzeCommand, TheImuNoiseFileIsRefusedWithoutBothGroupsOrInCounts) {
+    WriteSmallFile("GYRO_1.csv");
+    WriteHeadedFile("LSB_1.csv", "1,1,3,\r\n2,1,4,\r\n");
+    for (const char* file : {"GYRO_1.csv", "LSB_1.csv"}) {
+        const Outcome o = Run({"analyze", file, "--kalibr", "imu.yaml"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find("kyrin-cli: --kalibr: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("; imu.yaml is not written\n"), std::string::npos) << o.err;
+        EXPECT_FALSE(fs::exists("imu.yaml"));
+    }
+    EXPECT_NE(Run({"analyze", "LSB_1.csv", "--kalibr", "imu.yaml"}).err.find("LSB_1.csv is in LSB's"),
+              std::string::npos);
+}
+
+TEST_F(AnalyzeCommand, SaysWhatIsWrongWithAFileAsTheUserNeedsIt) {
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::vector<std::string> extra;  // arguments after the file
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"EMPTY_1.csv", "", {}, 1, "kyrin-cli: EMPTY_1.csv: no samples\n"},
+        {"SHORT_1.csv",
+         "1,1,0.5,\r\n2,1,0.7,\r\n3,1,0.4,\r\n",
+         {},
+         0,
+         "kyrin-cli: SHORT_1.csv: no time stamps; the sample period is (End Seconds - Begin Seconds) / "
+         "samples "
+         "analysed, and software-paced samples make the figures approximate\n"
+         "kyrin-cli: SHORT_1.csv: X Gryo: too few samples for the Allan deviation (3 analysed, at least 10 "
+         "needed)\n"
+         "kyrin-cli: SHORT_1.csv: X Gryo: too few samples for the noise density (3 analysed, at least 64 "
+         "needed)\n"},
+        {"ONLY_1.csv",
+         "1,1,0.5,\r\n2,1,0.7,\r\n",
+         {"--channels", "temp"},
+         1,
+         "kyrin-cli: ONLY_1.csv has no Temp column\n"},
+        {"HUGE_1.csv",
+         "1,1,0,\r\n2,1,1e39,\r\n",
+         {},
+         1,
+         "kyrin-cli: HUGE_1.csv: line 9: a value of X Gryo is out of range: it lies beyond 3.4E+38 from the "
+         "channel's first value\n"},
+        {"BEYOND_1.csv",
+         "1,1,0,\r\n2,1,1e400,\r\n",
+         {},
+         1,
+         "kyrin-cli: BEYOND_1.csv: line 9: value \"1e400\" is out of range\n"},
+    };
+    for (const Case& c : cases) {
+        WriteHeadedFile(c.name, c.rows);
+        std::vector<std::string> args{"analyze", c.name};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, c.status) << c.name;
+        EXPECT_EQ(o.err, c.err) << c.name;
+    }
+
+    // A directory, and a first line too long for any datalog file.
+    fs::create_directory("folder");
+    std::ofstream("LONG_1.csv") << "File Name," << std::string(2 << 20, 'x') << "\r\n";
+    const Outcome o = Run({"analyze", "folder", "LONG_1.csv"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(
+        o.err,
+        "kyrin-cli: folder is a directory\nkyrin-cli: LONG_1.csv: line 1 is too long for a datalog file\n");
+
+    // A time-stamp file whose text is wrong says what is wrong with it.
+    WriteSmallFile("TIMED_1.csv");
+    std::ofstream("TIMED_1.times.csv") << "Sample #,Seconds\n1,0\n2,abc\n";
+    EXPECT_NE(
+        Run({"analyze", "TIMED_1.csv"})
+            .err.find("TIMED_1.times.csv: line 3: no time in \"2,abc\"; the time stamps are not used\n"),
+        std::string::npos);
+}
+
+TEST_F(AnalyzeCommand, ReadsADatalogThroughAPipeInOnePass) {
+    WriteSmallFile("GOOD_1.csv");
+    const Outcome plain = Run({"analyze", "GOOD_1.csv"});
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    std::thread writer([] {
+        std::ofstream("pipe", std::ios::binary) << std::ifstream("GOOD_1.csv", std::ios::binary).rdbuf();
+    });
+    const Outcome piped = Run({"analyze", "pipe"});
+    writer.join();
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    const std::vector<std::string> a = Split(plain.out, '\n'), b = Split(piped.out, '\n');
+    ASSERT_EQ(b.size(), 2u) << piped.err;
+    EXPECT_EQ(b[1].substr(b[1].find('\t')), a[1].substr(a[1].find('\t')));
+}
 
 TEST_F(AnalyzeCommand, AnalysesWhatLogWroteWithATableAndTwoPlots) {
     const Outcome log = Run({"--simulate", "log", "--samples", "4000", "--channels", "X Gyro,Y Gyro,Z Gyro"});
@@ -69,7 +266,7 @@ TEST_F(AnalyzeCommand, AnalysesWhatLogWroteWithATableAndTwoPlots) {
         // Bias instability: a figure, or a bound while the curve still falls at its end.
         EXPECT_GT(std::stod(f[15].starts_with("< ") ? f[15].substr(2) : f[15]), 0.0) << f[15];
     }
-    for (const char* plot : {"plots/DATALOG_1.allan.svg", "plots/DATALOG_1.psd.svg"}) {
+    for (const char* plot : {"plots/DATALOG_1.gyroscopes.allan.svg", "plots/DATALOG_1.gyroscopes.psd.svg"}) {
         const std::string svg = Read(plot);
         EXPECT_TRUE(svg.starts_with("<?xml")) << plot;
         for (const std::string& name : names)
