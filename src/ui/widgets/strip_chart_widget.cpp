@@ -112,6 +112,13 @@ void StripChartWidget::Line(double x1, double y1, double x2, double y2, QColor c
     // sharing at every call, which cost more than the pixel it returns.
     uchar* const bits = image_.bits();
     const qsizetype stride = image_.bytesPerLine();
+    if (x == xe) {  // the cursor and every step of a trace within one column
+        const qsizetype step = y < ye ? stride : -stride;
+        uchar* pixel = bits + y * stride + x * qsizetype{sizeof(QRgb)};
+        for (int n = std::abs(ye - y); n >= 0; --n, pixel += step) *reinterpret_cast<QRgb*>(pixel) = rgb;
+        Changed(changed);
+        return;
+    }
     const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
     const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
     int err = dx + dy;
@@ -138,9 +145,11 @@ void StripChartWidget::FilledBox(double x1, double y1, double x2, double y2, QCo
     const QRgb rgb = colour.rgb();
     uchar* const bits = image_.bits();
     const qsizetype stride = image_.bytesPerLine();
-    for (int y = visible.top(); y <= visible.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        std::fill(line + visible.left(), line + visible.right() + 1, rgb);
+    const int width = visible.width();
+    uchar* row = bits + visible.top() * stride + visible.left() * qsizetype{sizeof(QRgb)};
+    for (int y = visible.top(); y <= visible.bottom(); ++y, row += stride) {
+        QRgb* line = reinterpret_cast<QRgb*>(row);
+        for (int k = 0; k < width; ++k) line[k] = rgb;  // a strip of a few pixels: no call per row
     }
     Changed(visible);
 }
