@@ -1,5 +1,11 @@
 #include "ui/widgets/readout_box_widget.h"
 
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QTextLayout>
+#include <vector>
+
 #include "ui/toolkit/controls.h"
 
 namespace kyrin {
@@ -15,6 +21,75 @@ ReadoutBox::ReadoutBox(const QString& objectName, QLabel& caption, QWidget* pare
     setFixedSize(84, 22);
     caption.setBuddy(this);
     setAccessibleName(caption.text());
+}
+
+const ReadoutBox::Glyphs& ReadoutBox::GlyphsForFont() {
+    if (glyphs_.raw.isValid() && glyphs_.font == font()) return glyphs_;
+    glyphs_ = Glyphs{};
+    glyphs_.font = font();
+    // The glyphs and advances the shaper gives each character alone; usable when every pair
+    // shapes to the sum of its parts (no kerning, no ligature), so that a text's glyph places
+    // are the running sum of the advances.
+    const QFontMetricsF metrics(font());
+    const QString all = QString::fromLatin1(Characters);
+    QTextLayout layout(all, font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1 || runs[0].glyphIndexes().size() != all.size()) return glyphs_;
+    glyphs_.raw = runs[0].rawFont();
+    for (qsizetype k = 0; k < all.size(); ++k) {
+        const auto c = static_cast<size_t>(all[k].unicode());
+        glyphs_.index[c] = runs[0].glyphIndexes()[k];
+        glyphs_.advance[c] = metrics.horizontalAdvance(all[k]);
+        glyphs_.known[c] = true;
+    }
+    for (QChar a : all) {
+        for (QChar b : all) {
+            const qreal pair = metrics.horizontalAdvance(QString{a} + b);
+            if (pair != glyphs_.advance[a.unicode()] + glyphs_.advance[b.unicode()]) return glyphs_;
+        }
+    }
+    glyphs_.usable = true;
+    return glyphs_;
+}
+
+void ReadoutBox::paintEvent(QPaintEvent* event) {
+    const QString shown = text();
+    const Glyphs& g = GlyphsForFont();
+    bool fast = g.usable && !shown.isEmpty() && isEnabled();
+    for (QChar c : shown) fast = fast && c.unicode() < 128 && g.known[c.unicode()];
+    if (!fast) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    // Where the label puts a right-aligned, vertically centred line: inside the contents less the
+    // indent, the line's right end on the rectangle's right edge.
+    QRectF area = contentsRect();
+    area.setRight(area.right() - indent());
+    const QRectF r = area.toAlignedRect();
+    std::vector<quint32> indexes;
+    std::vector<QPointF> positions;
+    indexes.reserve(static_cast<size_t>(shown.size()));
+    positions.reserve(static_cast<size_t>(shown.size()));
+    qreal width = 0;
+    for (QChar c : shown) {
+        indexes.push_back(g.index[c.unicode()]);
+        positions.emplace_back(width, 0);
+        width += g.advance[c.unicode()];
+    }
+    const qreal ascent = g.raw.ascent();
+    const qreal height = ascent + g.raw.descent();
+    const QPointF origin(r.x() + r.width() - width, r.y() + (r.height() - height) / 2 + ascent);
+    QGlyphRun run;
+    run.setRawFont(g.raw);
+    run.setGlyphIndexes(QList<quint32>(indexes.begin(), indexes.end()));
+    run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
+    painter.setPen(palette().color(QPalette::Active, foregroundRole()));
+    painter.drawGlyphRun(origin, run);
 }
 
 }  // namespace kyrin
