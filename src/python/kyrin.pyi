@@ -1,8 +1,9 @@
 """The Kyrin27125 / Kyrin27120 sensor from Python: registers, every-sample capture into numpy,
 datalog files and their noise analysis."""
 
+import os
 from types import TracebackType
-from typing import Iterator, Literal, Optional, Sequence, Type, Union
+from typing import Iterator, Literal, Optional, Sequence, Type, TypedDict, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -10,7 +11,10 @@ import numpy.typing as npt
 __version__: str
 
 class KyrinError(Exception): ...
-class AdapterError(KyrinError): ...
+
+class AdapterError(KyrinError):
+    reason: str
+
 class UnknownRegister(KyrinError, LookupError): ...
 
 class Reading:
@@ -20,22 +24,6 @@ class Reading:
     scaled: float
     new_data: bool
     unit: str
-
-class CaptureSummary:
-    kept: int
-    missed: int
-    repeated: int
-    mean_rate: float
-    rate_spread: float
-    period: float
-    interrupted: bool
-
-class Capture(Iterator[npt.NDArray[np.void]]):
-    summary: CaptureSummary
-    def __iter__(self) -> Capture: ...
-    def __next__(self) -> npt.NDArray[np.void]: ...
-
-_Channels = Union[str, Sequence[str], None]
 
 class RegisterInfo:
     index: int
@@ -54,6 +42,22 @@ class RegisterInfo:
     hidden: bool
     unit: str
     def decode(self, word: int) -> Reading: ...
+
+class CaptureSummary:
+    kept: int
+    missed: int
+    repeated: int
+    mean_rate: float
+    rate_spread: float
+    period: float
+    interrupted: bool
+
+class Capture(Iterator[npt.NDArray[np.void]]):
+    summary: CaptureSummary
+    def __iter__(self) -> Capture: ...
+    def __next__(self) -> npt.NDArray[np.void]: ...
+
+_Channels = Union[str, Sequence[str], None]
 
 class Sensor:
     closed: bool
@@ -93,3 +97,84 @@ def open(
     card: int = 0,
     device: int = 27125,
 ) -> Sensor: ...
+
+class Datalog:
+    file_name: str
+    date: str
+    time: str
+    begin_seconds: float
+    end_seconds: float
+    separator: str
+    lsb: bool
+    samples: int
+    data: npt.NDArray[np.void]
+    times: Optional[npt.NDArray[np.float64]]
+    warnings: list[str]
+
+def read_datalog(path: Union[str, os.PathLike[str]], channels: Optional[str] = None) -> Datalog: ...
+
+class CurveReading:
+    value: float
+    lower: float
+    upper: float
+    tau_from: float
+    tau_to: float
+    upper_bound: bool
+
+class _AllanCurve(TypedDict):
+    tau: npt.NDArray[np.float64]
+    deviation: npt.NDArray[np.float64]
+    lower: npt.NDArray[np.float64]
+    upper: npt.NDArray[np.float64]
+    freedom: npt.NDArray[np.float64]
+    m: npt.NDArray[np.int64]
+    terms: npt.NDArray[np.int64]
+
+class _Spectrum(TypedDict):
+    frequency: npt.NDArray[np.float64]
+    power: npt.NDArray[np.float64]
+    segments: int
+
+class _ModelTerm(TypedDict):
+    reading: CurveReading
+    unit: str
+
+class _ChannelAnalysis(TypedDict):
+    name: str
+    heading: str
+    unit: str
+    group: str
+    samples: int
+    fresh: int
+    analysed: int
+    mean: Optional[float]
+    stddev: Optional[float]
+    min: Optional[float]
+    max: Optional[float]
+    period: Optional[float]
+    allan: _AllanCurve
+    spectrum: _Spectrum
+    noise_density: Optional[float]
+    noise_density_median: Optional[float]
+    density_band: Optional[tuple[float, float]]
+    tones: list[tuple[float, float]]
+    random_walk: Optional[CurveReading]
+    bias_instability: Optional[CurveReading]
+    angle_random_walk_deg_per_sqrt_h: Optional[float]
+    bias_instability_deg_per_h: Optional[float]
+    model: dict[str, _ModelTerm]
+    allan_gap: str
+    density_gap: str
+    warnings: list[str]
+
+class _Analysis(TypedDict):
+    period_source: Literal["sample times", "file times", "none"]
+    warnings: list[str]
+    channels: dict[str, _ChannelAnalysis]
+
+def analyze(
+    source: Union[str, os.PathLike[str], Datalog, npt.ArrayLike],
+    period: Optional[float] = None,
+    channels: Optional[str] = None,
+    channel: Optional[str] = None,
+) -> _Analysis: ...

@@ -1,0 +1,31 @@
+"""The README's Python example runs as written."""
+import os
+import re
+import subprocess
+import sys
+
+README = os.path.join(os.environ.get("KYRIN_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..")),
+                      "README.md")
+
+
+def readme_example():
+    text = open(README).read()
+    blocks = re.findall(r"```python\n(.*?)```", text, re.S)
+    assert len(blocks) == 1
+    return blocks[0]
+
+
+def test_the_readme_example_captures_analyses_and_plots(tmp_path):
+    env = dict(os.environ)
+    env.pop("KYRIN_SIM_FAULTS", None)
+    done = subprocess.run([sys.executable, "-c", readme_example()], cwd=tmp_path, env=env,
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    kept = int(re.match(r"(\d+) samples kept", lines[0]).group(1))
+    assert kept > 4000  # ten seconds of an 819.2 samples/s sensor, less what a busy machine missed
+    for line, name in zip(lines[1:], ["XGYRO_OUT", "YGYRO_OUT", "ZGYRO_OUT"]):
+        m = re.fullmatch(name + r": noise density ([0-9.e+-]+) deg/s/sqrt\(Hz\)", line)
+        assert m and float(m.group(1)) > 0, line
+    png = tmp_path / "gyro-allan.png"
+    assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
