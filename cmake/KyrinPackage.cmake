@@ -16,12 +16,17 @@ text files. The sensor is reached over SPI through a parallel-port adapter or
 a USB-to-SPI card; a built-in simulated sensor lets every window be tried
 without hardware.
 
-kyrin-cli offers the same register access from scripts. A udev rule gives the
-user at the seat access to the USB card.")
+kyrin-cli offers the same register access from scripts, and the Python module
+kyrin the registers, every-sample capture into numpy and the noise analysis. A
+udev rule gives the user at the seat access to the USB card.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARGET kyrin_python)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KYRIN_PYTHON_DEPENDS}")  # beside what dpkg-shlibdeps finds
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-matplotlib")       # the README's example plots with it
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})  # scripts/package.sh configures /usr

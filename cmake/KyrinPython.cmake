@@ -27,3 +27,14 @@ target_link_libraries(kyrin_python PRIVATE kyrin_core)
 kyrin_target_options(kyrin_python)
 configure_file(${CMAKE_SOURCE_DIR}/src/python/kyrin.pyi ${KYRIN_PYTHON_DIR}/kyrin.pyi COPYONLY)
 message(STATUS "Python module kyrin for ${Python_EXECUTABLE}")
+
+# Installed beside Debian's own Python modules; the package depends on that Python's minor
+# version, whose ABI the module is built for.
+set(KYRIN_PYTHON_INSTALL_DIR lib/python3/dist-packages
+    CACHE STRING "Where the Python module goes, under the install prefix")
+install(TARGETS kyrin_python LIBRARY DESTINATION ${KYRIN_PYTHON_INSTALL_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(FILES ${KYRIN_PYTHON_DIR}/kyrin.pyi DESTINATION ${KYRIN_PYTHON_INSTALL_DIR})
+math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+set(KYRIN_PYTHON_DEPENDS
+    "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${next_minor}), python3-numpy")

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs a built package on this machine, tries what a user would (versions, a read on the
-# simulated sensor, the manual page, kyrin-eval started by its desktop entry's command under a
-# virtual display, screenshot in OUT), then removes it and checks that nothing is left.
+# simulated sensor, the Python module with the README's example, the manual page, kyrin-eval
+# started by its desktop entry's command under a virtual display, screenshots and the example's
+# plot in OUT), then removes it and checks that nothing is left.
 #   packaging/try-installed.sh build/package/kyrin-eval_*.deb [OUT]    (as root)
 set -euo pipefail
 deb=$(realpath "$1")
 out=$(realpath -m "${2:-build/try-installed}")
 mkdir -p "$out"
 export DEBIAN_FRONTEND=noninteractive
-for p in xvfb xauth openbox xdotool imagemagick man-db; do
+for p in xvfb xauth openbox xdotool imagemagick man-db python3-matplotlib; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || apt-get install -y -q "$p"
 done
 
@@ -21,6 +22,16 @@ trap 'rm -rf "$home"' EXIT
 echo "== kyrin-cli --version"; kyrin-cli --version
 echo "== kyrin-eval --version"; kyrin-eval --version
 echo "== kyrin-cli --simulate read PROD_ID"; (cd "$home" && kyrin-cli --simulate read PROD_ID)
+# The Python module from Debian's python3, outside any build tree: the README's example as
+# installed, run in the home directory (its plot lands there).
+echo "== python3: import kyrin"; (cd "$home" && env -u PYTHONPATH /usr/bin/python3 -c 'import kyrin; print(kyrin.__file__, kyrin.__version__)')
+echo "== python3: the README's example"
+/usr/bin/python3 - >"$home/example.py" <<'EXTRACT'
+import re
+text = open("/usr/share/doc/kyrin-eval/README.md").read()
+print(re.findall(r"```python\n(.*?)```", text, re.S)[0])
+EXTRACT
+(cd "$home" && env -u PYTHONPATH /usr/bin/python3 example.py && test -s gyro-allan.png && cp gyro-allan.png "$out/")
 echo "== man kyrin-cli (first lines)"; MANWIDTH=90 man -P cat kyrin-cli 2>/dev/null | head -12
 
 # The desktop entry's command, with --simulate, run the way a menu runs it: from elsewhere.

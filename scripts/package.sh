@@ -17,7 +17,7 @@ export CXXFLAGS LDFLAGS
 # (no tests): the install step does not build "all".
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-cmake --build "$dir" -j 4 --target kyrin-cli kyrin-eval kyrin_compressed_docs
+cmake --build "$dir" -j 4 --target kyrin-cli kyrin-eval kyrin_python kyrin_compressed_docs
 (cd "$dir" && cpack -G DEB)
 deb=$(ls "$dir"/kyrin-eval_*.deb)
 
