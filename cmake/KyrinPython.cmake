@@ -4,6 +4,11 @@
 if(NOT KYRIN_BUILD_PYTHON)
   return()
 endif()
+if(KYRIN_SANITIZE)
+  # A sanitized module loads only into an interpreter started with the sanitizer's runtime.
+  message(STATUS "Sanitizer build: the Python module is not built")
+  return()
+endif()
 if(NOT DEFINED Python_EXECUTABLE AND EXISTS /usr/bin/python3)
   set(Python_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python the module is built for")
 endif()
