@@ -8,6 +8,7 @@
 //                  count, which may hold one more: the next sample begun in the last poll)
 //   missed_counted what the capture itself counted as missed (every-sample only)
 //   duplicates     lines that repeat the sample before (truth: identical words)
+//   rested         share of the time the capture slept between samples (every-sample only)
 // Run: build/release/capture_bench (after cmake --build --preset release --target capture_bench)
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ using namespace kyrin;
 constexpr double HighSpeedRoundTrip = 250e-6;
 
 struct Bench {
-    Bench(bool usb, int32_t smplPrd)
+    Bench(bool usb, int32_t smplPrd, bool threeGyros = false)
         : delay(clock), sim(clock), ctx(Services{clock, delay, messages, sim.port, sim.card, locale}) {
         BuildRegisterTable(ctx.Table);
         ctx.SetStartupDefaults();
@@ -43,7 +44,10 @@ struct Bench {
             sim.card.SetRoundTrip(delay, HighSpeedRoundTrip);
         }
         ctx.Registers.WriteRegister(SMPL_PRD, smplPrd);
-        for (int16_t r = SUPPLY_OUT; r <= AUX_ADC; ++r) rows.push_back(r);
+        if (threeGyros)
+            rows = {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT};
+        else
+            for (int16_t r = SUPPLY_OUT; r <= AUX_ADC; ++r) rows.push_back(r);
         period = 1.0 / RateFromWord(smplPrd);
     }
     VirtualClock clock;
@@ -92,14 +96,25 @@ void BM_PlainReads(benchmark::State& state) {
     }
 }
 
-// The pipelined capture, until it has kept `samples` samples.
+// The pipelined capture, until it has kept `samples` samples; of the twelve rows or of the three
+// gyroscopes only, and polling back to back or resting between samples.
 void BM_EverySample(benchmark::State& state) {
     const bool usb = state.range(0) != 0;
     const auto smplPrd = static_cast<int32_t>(state.range(1));
     const int64_t samples = state.range(2);
+    const bool threeGyros = state.range(3) != 0;
+    const bool resting = state.range(4) != 0;
     for (auto _ : state) {
-        Bench b(usb, smplPrd);
-        EverySampleCapture capture(b.ctx.Table, b.ctx.Spi, b.clock, b.rows, b.period);
+        Bench b(usb, smplPrd, threeGyros);
+        double rested = 0.0;
+        EverySampleCapture::Rest rest;
+        if (resting)
+            rest = [&](double seconds) {
+                rested += seconds;
+                b.clock.Advance(seconds);
+            };
+        EverySampleCapture capture(b.ctx.Table, b.ctx.Spi, b.clock, b.rows, b.period, rest);
+        const double start = b.clock.MonotonicSeconds();
         std::optional<CapturedSample> first = capture.Next(1.0, {});
         if (!first) {
             state.SkipWithError("no sample");
@@ -128,21 +143,25 @@ void BM_EverySample(benchmark::State& state) {
         const auto kept = static_cast<double>(summary.Kept);
         Report(state, kept - 1, last - first->Time, kept - duplicates, produced, duplicates,
                static_cast<double>(summary.Missed), b.messages);
+        state.counters["rested"] = rested / (b.clock.MonotonicSeconds() - start);
     }
 }
 
-// {adapter (1 card, 0 parallel), SMPL_PRD word, samples}. Word 1 is 819.2 SPS, 2 546.1, 3 409.6,
-// 4 327.7, 5 273.1.
+// {adapter (1 card, 0 parallel), SMPL_PRD word, samples[, three gyroscopes only, resting]}. Word 1
+// is 819.2 SPS, 2 546.1, 3 409.6, 4 327.7, 5 273.1.
 BENCHMARK(BM_PlainReads)
     ->Args({1, 1, 100000})
     ->Args({0, 1, 20000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EverySample)
-    ->Args({1, 1, 100000})
-    ->Args({0, 1, 20000})
-    ->Args({0, 2, 20000})
-    ->Args({0, 3, 20000})
+    ->Args({1, 1, 100000, 0, 0})
+    ->Args({1, 1, 1000000, 0, 1})
+    ->Args({0, 1, 20000, 0, 0})
+    ->Args({0, 2, 20000, 0, 0})
+    ->Args({0, 3, 20000, 0, 0})
+    ->Args({0, 1, 1000000, 1, 0})
+    ->Args({0, 1, 1000000, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -32,6 +32,8 @@ class SampleAssembler {
     /// Samples given up half made: before the others came, a register came fresh again, or the
     /// poll after the next began (the sensor outran the polls).
     int64_t Abandoned() const { return abandoned_; }
+    /// A sample has begun (some of its registers came fresh) and is not complete yet.
+    bool Partial() const { return count_ > 0; }
 
   private:
     void Restart();

@@ -22,7 +22,7 @@ CliSession::CliSession(const CliOptions& o, std::ostream& err,
     PortIo* port = &devices.Port();
     EzUsbDriver* usb = &devices.UsbDriver();
     if (Simulation* sim = devices.Sim()) {
-        if (const std::optional<std::string> problem = ApplySimulatedCardTiming(*sim, delay_))
+        if (const std::optional<std::string> problem = ApplySimulatedCardTiming(*sim, cardWait_))
             err << "kyrin-cli: " << *problem << '\n';
         if (prepareSimulation) prepareSimulation(*sim);
         UseSimulatedAdapterDefaults(settings);

@@ -13,6 +13,7 @@
 #include "platform/locale.h"
 #include "program/backends.h"
 #include "program/context.h"
+#include "program/simulated_card_timing.h"
 
 namespace kyrin::cli {
 
@@ -44,6 +45,7 @@ class CliSession {
     std::ostream& err_;
     SystemClock clock_;
     DeadlineDelay delay_{clock_};
+    SleepingCardWait cardWait_{clock_};  // the simulated card's round trip
     StderrMessages messages_;
     CLocale locale_;
     std::optional<Backends> devices_;

@@ -33,7 +33,8 @@ std::optional<std::string> ApplyDelay(const std::string& text, CliOptions& o) {
 constexpr CommandOption CountOption{"--count", true, ApplyCount};
 constexpr CommandOption DelayOption{"--delay", true, ApplyDelay};
 constexpr CommandOption EverySampleOption{"--every-sample", false, ApplyEverySample};
-constexpr std::array StreamOptions{CountOption, DelayOption, EverySampleOption};
+constexpr CommandOption ChannelsOption{"--channels", true, ApplyChannelList};
+constexpr std::array StreamOptions{CountOption, DelayOption, EverySampleOption, ChannelsOption};
 constexpr std::array MagcalOptions{
     CommandOption{"--seconds", true, ApplyMagcalSeconds},
     CommandOption{"--write", false,
@@ -94,16 +95,17 @@ const std::array Commands{
     CliCommand{
         .name = "stream",
         .help =
-            "  stream [--count N] [--delay MS]\n"
+            "  stream [--count N] [--delay MS] [--channels LIST]\n"
             "                         read the twelve output registers N times (default: until stopped),\n"
             "                         one line per pass with the twelve scaled values, two decimals,\n"
             "                         tab-separated; MS milliseconds between passes; Ctrl-C ends it\n"
-            "                         after the pass under way\n"
-            "  stream --every-sample [--count N]\n"
-            "                         every sample the sensor makes, once, as fast as the link can\n"
-            "                         poll: N samples (default: until stopped), one line each with the\n"
-            "                         twelve values and the seconds since the first sample; a summary\n"
-            "                         (kept, missed, duplicates, mean rate and its spread) on stderr\n",
+            "                         after the pass under way. LIST as for log: only those registers\n"
+            "  stream --every-sample [--count N] [--channels LIST]\n"
+            "                         every sample the sensor makes, once, polling only the registers\n"
+            "                         of LIST (default all twelve): N samples (default: until stopped),\n"
+            "                         one line each with their values and the seconds since the first\n"
+            "                         sample; a summary (kept, missed, duplicates, mean rate and its\n"
+            "                         spread) on stderr\n",
         .options = StreamOptions,
         .checkArguments = EverySampleArguments,
         .run = RunStream,

@@ -3,29 +3,64 @@
 #include <charconv>
 
 #include "base/number_format.h"
-#include "datalog/datalog_channels.h"
 #include "datalog/sample_times.h"
 
 namespace kyrin::cli {
 
-EverySampleLog::EverySampleLog(CommandRun& run, const DatalogSettings& settings, const DatalogFormat& format)
-    : run_(run), settings_(settings), format_(format), capture_(run, {}) {
-    // The capture reads the output rows SUPPLY_OUT..AUX_ADC in order: reading k is row k + 1.
-    for (const DatalogChannel& c : DatalogChannels)
-        if (settings.channels[static_cast<size_t>(c.row)])
-            channels_.push_back(static_cast<size_t>(c.row - 1));
+namespace {
+
+constexpr size_t TimesChunk = size_t{64} << 10;
+
+}  // namespace
+
+EverySampleLog::EverySampleLog(CommandRun& run, const DatalogSettings& settings, const DatalogFormat& format,
+                               std::filesystem::path directory, DatalogFileStore& files)
+    : run_(run),
+      settings_(settings),
+      format_(format),
+      directory_(std::move(directory)),
+      files_(files),
+      capture_(run, ChannelRows(settings.channels), {}) {}
+
+void EverySampleLog::TimesFailed(const std::string& reason) {
+    run_.messages.Write("kyrin-cli: the time stamps could not be written to " +
+                        SampleTimesFileName(DatalogFileName(settings_.stem, timesFile_, format_)) + ": " +
+                        reason + "\n");
+    times_.reset();
+    timesOk_ = false;
+}
+
+void EverySampleLog::StartTimes(int64_t file) {
+    timesFile_ = file;
+    stamps_ = 0;
+    timesText_ = SampleTimesHeading;
+    std::string reason;
+    times_ = files_.Create(directory_ / SampleTimesFileName(DatalogFileName(settings_.stem, file, format_)),
+                           reason);
+    if (!times_) TimesFailed(reason);
 }
 
 bool EverySampleLog::TakeSample(std::string& line) {
     const std::optional<CapturedSample> sample = capture_.Next();
     if (!sample) return false;
     // Every file but the last holds samplesPerFile samples.
-    const auto file = static_cast<size_t>(taken_++ / settings_.samplesPerFile);
-    if (stamps_.size() <= file) stamps_.resize(file + 1);
-    stamps_[file].push_back(sample->Time);
+    const int64_t file = taken_++ / settings_.samplesPerFile + 1;
+    if (file != timesFile_) {
+        StartTimes(file);
+        firstStamp_ = sample->Time;
+    }
+    if (times_) {
+        AppendSampleTime(timesText_, ++stamps_, sample->Time - firstStamp_);
+        std::string reason;
+        if (timesText_.size() >= TimesChunk) {
+            if (times_->Write(timesText_, reason))
+                timesText_.clear();
+            else
+                TimesFailed(reason);
+        }
+    }
     const char sep = format_.separator;
-    for (size_t k : channels_) {
-        const RegisterReading& r = sample->Readings[k];
+    for (const RegisterReading& r : sample->Readings) {
         line.push_back(r.NewData ? '1' : '0');
         line.push_back(sep);
         if (settings_.lsb) {
@@ -40,23 +75,22 @@ bool EverySampleLog::TakeSample(std::string& line) {
     return true;
 }
 
-bool EverySampleLog::Finish(const DatalogOutcome& outcome, const std::filesystem::path& directory,
-                            DatalogFileStore& files) {
-    bool ok = true;
-    for (int64_t f = 1; f <= outcome.filesWritten && ok; ++f) {
-        const auto index = static_cast<size_t>(f - 1);
-        const std::vector<double> none;
-        const std::vector<double>& stamps = index < stamps_.size() ? stamps_[index] : none;
-        const std::string name = SampleTimesFileName(DatalogFileName(settings_.stem, f, format_));
-        std::string reason;
-        std::unique_ptr<PendingFile> file = files.Create(directory / name, reason);
-        ok = file && file->Write(SampleTimesText(stamps), reason) && file->Commit(reason);
-        if (!ok)
-            run_.err << "kyrin-cli: the time stamps could not be written to " << name << ": " << reason
-                     << '\n';
+void EverySampleLog::FileWritten(int64_t file) {
+    if (file != timesFile_) StartTimes(file);  // a file without samples gets the heading alone
+    if (!times_) return;
+    std::string reason;
+    if (times_->Write(timesText_, reason) && times_->Commit(reason)) {
+        times_.reset();
+        timesText_.clear();
+    } else {
+        TimesFailed(reason);
     }
+}
+
+bool EverySampleLog::Finish() {
+    times_.reset();  // a data file that was not written has no time stamps either
     capture_.PrintSummary();
-    return ok;
+    return timesOk_;
 }
 
 }  // namespace kyrin::cli

@@ -6,12 +6,12 @@
 
 namespace kyrin::cli {
 
-// One line per sample: the twelve scaled values as stream prints them, then the seconds since
-// the first sample.
+// One line per sample: the scaled values of the rows chosen (all twelve unless told) as stream
+// prints them, then the seconds since the first sample.
 int RunEverySampleStream(CommandRun& run) {
     const CliOptions& o = run.options;
     InterruptStop stop;
-    SampleCapture capture(run, [&stop] { return stop.Requested(); });
+    SampleCapture capture(run, StreamRows(o), [&stop] { return stop.Requested(); });
     std::optional<double> first;
     std::string line;
     int status = ExitOk;

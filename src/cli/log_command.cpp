@@ -28,24 +28,22 @@ namespace {
 // The run's messages, their CR LF line breaks as lines on standard error.
 class LogMessages final : public MessageBoxService {
   public:
-    explicit LogMessages(std::ostream& err) : err_(err) {}
+    explicit LogMessages(StderrMessages& err) : err_(err) {}
     void MessageBox(const std::string& text, const std::optional<std::string>&, MessageIcon) override {
         std::string_view rest = text;
-        bool first = true;
+        std::string lines;
         while (!rest.empty()) {
             const size_t end = rest.find("\r\n");
             const std::string_view line = rest.substr(0, end);
-            if (!line.empty()) {
-                err_ << (first ? "kyrin-cli: " : "  ") << line << '\n';
-                first = false;
-            }
+            if (!line.empty()) lines.append(lines.empty() ? "kyrin-cli: " : "  ").append(line).append("\n");
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 2);
         }
+        err_.Write(lines);
     }
 
   private:
-    std::ostream& err_;
+    StderrMessages& err_;
 };
 
 // For tests that signal the program at a known point of a run: with KYRIN_CLI_PAUSE_FDS="W,R"
@@ -74,20 +72,20 @@ class PausePoints {
 };
 
 // A progress line on a terminal, at most a few times a second; Ctrl-C, SIGTERM and SIGHUP as the
-// cancel press.
+// cancel press. Lines go through the session's messages, which a capture thread shares.
 class CliRunHooks final : public DatalogRunHooks {
   public:
-    CliRunHooks(Clock& clock, std::ostream& err, std::ostream* progress,
-                const std::filesystem::path& directory, int64_t samples, int64_t files, DatalogRunHooks* next)
+    CliRunHooks(Clock& clock, StderrMessages& err, bool progress, const std::filesystem::path& directory,
+                int64_t samples, int64_t files, std::function<void(int64_t)> fileWritten)
         : clock_(clock),
           err_(err),
           progress_(progress),
           directory_(directory),
           samples_(samples),
           files_(files),
-          next_(next) {}
+          fileWritten_(std::move(fileWritten)) {}
     ~CliRunHooks() override {
-        if (progress_ && shown_) *progress_ << '\n' << std::flush;
+        if (progress_ && shown_) err_.Write("\n");
     }
     void ShowFileNumber(int64_t file) override {
         file_ = file;
@@ -100,18 +98,15 @@ class CliRunHooks final : public DatalogRunHooks {
     }
     bool EndRequested() override { return InterruptStop::Requested(); }
     void StaleFilesRemoved(const std::vector<std::string>& names) override {
-        err_ << "kyrin-cli: removed " << names.size()
-             << (names.size() == 1 ? " temporary file" : " temporary files")
-             << " that an earlier run left unfinished in " << directory_.string() << ':';
-        for (const std::string& n : names) err_ << ' ' << n;
-        err_ << '\n';
+        std::string text = "kyrin-cli: removed " + std::to_string(names.size()) +
+                           (names.size() == 1 ? " temporary file" : " temporary files") +
+                           " that an earlier run left unfinished in " + directory_.string() + ":";
+        for (const std::string& n : names) text += " " + n;
+        err_.Write(text + "\n");
     }
-    void WritingFile(int64_t file) override {
-        pauses_.At('w');
-        if (next_) next_->WritingFile(file);
-    }
+    void WritingFile(int64_t) override { pauses_.At('w'); }
     void FileWritten(int64_t file) override {
-        if (next_) next_->FileWritten(file);
+        if (fileWritten_) fileWritten_(file);
     }
 
   private:
@@ -121,16 +116,16 @@ class CliRunHooks final : public DatalogRunHooks {
         if (!now && t - lastShown_ < 0.25) return;
         lastShown_ = t;
         shown_ = true;
-        *progress_ << "\rfile " << file_ << " of " << files_ << ", sample " << (sample_ > 0 ? sample_ - 1 : 0)
-                   << " of " << samples_ << "   " << std::flush;
+        err_.Write("\rfile " + std::to_string(file_) + " of " + std::to_string(files_) + ", sample " +
+                   std::to_string(sample_ > 0 ? sample_ - 1 : 0) + " of " + std::to_string(samples_) + "   ");
     }
 
     Clock& clock_;
-    std::ostream& err_;
-    std::ostream* progress_;
+    StderrMessages& err_;
+    bool progress_;
     std::filesystem::path directory_;
     int64_t samples_, files_;
-    DatalogRunHooks* next_;
+    std::function<void(int64_t)> fileWritten_;
     PausePoints pauses_;
     int64_t file_ = 0, sample_ = 0;
     double lastShown_ = -1;
@@ -179,16 +174,6 @@ std::optional<std::string> ApplyDir(const std::string& text, CliOptions& o) {
     return std::nullopt;
 }
 
-std::optional<std::string> ApplyChannels(const std::string& text, CliOptions& o) {
-    std::string_view unknown;
-    if (!ChannelsNamed(text, unknown))
-        return "--channels needs channel labels (\"X Gyro\") or constant names (XGYRO_OUT), comma-separated, "
-               "or all; not \"" +
-               text + "\"";
-    o.channels = text;
-    return std::nullopt;
-}
-
 std::optional<std::string> ApplyLsb(const std::string&, CliOptions& o) {
     o.lsb = true;
     return std::nullopt;
@@ -197,7 +182,7 @@ std::optional<std::string> ApplyLsb(const std::string&, CliOptions& o) {
 constexpr std::array Options{
     CommandOption{"--samples", true, ApplySamples}, CommandOption{"--delay", true, ApplyDelay},
     CommandOption{"--files", true, ApplyFiles},     CommandOption{"--stem", true, ApplyStem},
-    CommandOption{"--dir", true, ApplyDir},         CommandOption{"--channels", true, ApplyChannels},
+    CommandOption{"--dir", true, ApplyDir},         CommandOption{"--channels", true, ApplyChannelList},
     CommandOption{"--lsb", false, ApplyLsb},        CommandOption{"--every-sample", false, ApplyEverySample},
 };
 
@@ -242,25 +227,25 @@ int RunLog(CommandRun& run) {
     const auto cardReady = LinkReadiness(ctx.AppSettings, ctx.Cards);
     RegisterSampler registerSampler(ctx.Registers, ctx.LastRead, settings.channels, settings.lsb, format,
                                     [&] { return cardReady() && !run.messages.failed; });
-    std::optional<EverySampleLog> everySample;
-    if (o.everySample) everySample.emplace(run, settings, format);
-    DatalogSampler& sampler = everySample ? static_cast<DatalogSampler&>(*everySample) : registerSampler;
     const bool progress = &run.err == &std::cerr && isatty(STDERR_FILENO) == 1;
-    LogMessages messages(run.err);
+    LogMessages messages(run.messages);
     PosixFileStore files;
     const std::filesystem::path directory = o.dir.value_or(".");
+    std::optional<EverySampleLog> everySample;
+    if (o.everySample) everySample.emplace(run, settings, format, directory, files);
+    DatalogSampler& sampler = everySample ? static_cast<DatalogSampler&>(*everySample) : registerSampler;
     DatalogOutcome outcome;
     {
         // After the first signal the run writes the file in progress; further ones wait for it.
         InterruptStop stop("kyrin-cli: finishing the file, please wait\n");
-        CliRunHooks hooks(ctx.services.clock, run.err, progress ? &run.err : nullptr, directory,
-                          settings.samplesPerFile, settings.filesPerSession, nullptr);
+        CliRunHooks hooks(ctx.services.clock, run.messages, progress, directory, settings.samplesPerFile,
+                          settings.filesPerSession, [&everySample](int64_t file) {
+                              if (everySample) everySample->FileWritten(file);
+                          });
         outcome = RunDatalogFiles(settings, format, directory, sampler, hooks,
                                   {ctx.services.clock, ctx.services.delay, locale, messages, files});
     }
-    if (everySample && !everySample->Finish(outcome, directory, files) &&
-        outcome.end == DatalogEnd::Completed)
-        return ExitFailed;
+    if (everySample && !everySample->Finish() && outcome.end == DatalogEnd::Completed) return ExitFailed;
     switch (outcome.end) {
         case DatalogEnd::Completed:
             return ExitOk;

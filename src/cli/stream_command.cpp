@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/interrupt_stop.h"
 #include "cli/register_output.h"
+#include "cli/sample_capture.h"
 #include "program/context.h"
 #include "registers/gyro_scale.h"
 
@@ -31,14 +32,15 @@ int RunStream(CommandRun& run) {
     const bool flushEachPass = run.terminal || o.delayMs > 0.0f;
     // Ctrl-C ends the stream after the pass it came in, with every line read so far written out.
     const InterruptStop ctrlC;
+    const std::vector<int16_t> rows = StreamRows(o);
     std::string line;
     for (int64_t pass = 0; !o.count || pass < *o.count; ++pass) {
         if (pass > 0 && o.delayMs > 0.0f) PauseBetweenPasses(ctx.services.delay, o.delayMs);
         if (InterruptStop::Requested()) break;
         line.clear();
-        for (int16_t row = SUPPLY_OUT; row <= AUX_ADC; ++row) {
+        for (const int16_t row : rows) {
             ctx.Registers.ReadRegister(row);
-            if (row != SUPPLY_OUT) line += '\t';
+            if (row != rows.front()) line += '\t';
             line += FormatNumber(ctx.LastRead.Scaled, "0.00", Separator);
         }
         line += '\n';

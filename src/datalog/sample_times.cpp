@@ -11,18 +11,20 @@ std::string SampleTimesFileName(std::string_view dataFileName) {
     return std::string(base) + ".times.csv";
 }
 
-std::string SampleTimesText(std::span<const double> stamps) {
-    std::string text = "Sample,Seconds\r\n";
-    text.reserve(text.size() + stamps.size() * 20);
+void AppendSampleTime(std::string& text, int64_t number, double seconds) {
     std::array<char, 48> buffer{};
-    for (size_t i = 0; i < stamps.size(); ++i) {
-        auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), i + 1);
-        *r.ptr++ = ',';
-        r = std::to_chars(r.ptr, buffer.data() + buffer.size(), stamps[i] - stamps.front(),
-                          std::chars_format::fixed, 6);
-        text.append(buffer.data(), r.ptr);
-        text += "\r\n";
-    }
+    auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
+    *r.ptr++ = ',';
+    r = std::to_chars(r.ptr, buffer.data() + buffer.size(), seconds, std::chars_format::fixed, 6);
+    text.append(buffer.data(), r.ptr);
+    text += "\r\n";
+}
+
+std::string SampleTimesText(std::span<const double> stamps) {
+    std::string text(SampleTimesHeading);
+    text.reserve(text.size() + stamps.size() * 20);
+    for (size_t i = 0; i < stamps.size(); ++i)
+        AppendSampleTime(text, static_cast<int64_t>(i + 1), stamps[i] - stamps.front());
     return text;
 }
 

@@ -9,12 +9,13 @@
 namespace kyrin {
 
 SensorCapture::SensorCapture(Context& ctx, std::span<const int16_t> rows, bool everySample,
-                             std::function<bool()> failed, std::function<bool()> stop)
+                             std::function<bool()> failed, std::function<bool()> stop,
+                             EverySampleCapture::Rest rest)
     : ctx_(ctx), rows_(rows.begin(), rows.end()), failed_(std::move(failed)), stop_(std::move(stop)) {
     SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
     period_ = 1.0 / RateFromWord(ctx.Registers.ReadRegister(SMPL_PRD).Value);
     if (everySample)
-        everySample_.emplace(ctx.Table, ctx.Spi, ctx.services.clock, rows_, period_);
+        everySample_.emplace(ctx.Table, ctx.Spi, ctx.services.clock, rows_, period_, std::move(rest));
     else
         passTally_.emplace(period_);
 }

@@ -27,8 +27,9 @@ class SensorCapture {
   public:
     /// `failed` says that the devices failed under the capture, `stop` that a stop was asked
     /// for; both are asked after every poll.
+    /// `rest`, for every sample, sleeps between samples (EverySampleCapture).
     SensorCapture(Context& ctx, std::span<const int16_t> rows, bool everySample, std::function<bool()> failed,
-                  std::function<bool()> stop);
+                  std::function<bool()> stop, EverySampleCapture::Rest rest = {});
 
     /// The next sample (its readings in the order of `rows`), or nothing once the capture has
     /// ended (End() says why).

@@ -1,13 +1,22 @@
 #include "program/simulated_card_timing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/deadline_delay.h"
 #include "sim/simulation.h"
 
 namespace kyrin {
+
+void SleepingCardWait::DelayMs(float ms) {
+    if (ms <= 0.0f) return;
+    const double now = clock_.MonotonicSeconds();
+    due_ = std::max(due_, now) + static_cast<double>(ms) * 1e-3;
+    if (due_ - now >= ShortestSleep) DeadlineDelay::SleepOnSteadyClock(due_ - now);
+}
 
 std::optional<std::string> ApplySimulatedCardTiming(Simulation& sim, DelayService& wait) {
     const char* text = std::getenv(RoundTripVariable);

@@ -35,12 +35,14 @@ class CaptureOnSimulator : public ::testing::Test {
         }
         s.Write(SMPL_PRD, smplPrd);
     }
-    EverySampleCapture Capture(int32_t smplPrd) {
-        return EverySampleCapture(s.ctx.Table, s.ctx.Spi, s.clock, rows, PeriodOf(smplPrd));
+    EverySampleCapture Capture(int32_t smplPrd, EverySampleCapture::Rest rest = {}) {
+        return EverySampleCapture(s.ctx.Table, s.ctx.Spi, s.clock, rows, PeriodOf(smplPrd), std::move(rest));
     }
     std::vector<int16_t> rows = OutputRows();
     test::SimulatedContext s;
 };
+
+constexpr double NoRest = -1.0;
 
 struct RunCase {
     const char* name;
@@ -49,14 +51,30 @@ struct RunCase {
     double roundTrip;
     int samples;
     bool linkKeepsUp;
+    std::vector<int16_t> rows = OutputRows();
+    double restLateBy = NoRest;  // rests between samples, each this many periods longer than asked
+    double restShare = 0.0;      // of the time, at least
 };
 
 class CaptureRuns : public CaptureOnSimulator, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(CaptureRuns, KeepsEverySampleOnceOrCountsWhatTheLinkCouldNotRead) {
     const RunCase& c = GetParam();
+    rows = c.rows;
     Use(c.adapter, c.smplPrd, c.roundTrip);
-    EverySampleCapture capture = Capture(c.smplPrd);
+    const double period = PeriodOf(c.smplPrd);
+    double rested = 0.0;
+    EverySampleCapture::Rest rest;
+    if (c.restLateBy != NoRest) {
+        rest = [&](double seconds) {
+            EXPECT_GT(seconds, 0.0);
+            EXPECT_LT(seconds, period);
+            rested += seconds + c.restLateBy * period;
+            s.clock.Advance(seconds + c.restLateBy * period);
+        };
+    }
+    EverySampleCapture capture = Capture(c.smplPrd, rest);
+    const double start = s.clock.MonotonicSeconds();
     std::vector<CapturedSample> samples;
     int64_t producedAtFirst = 0;
     while (static_cast<int>(samples.size()) < c.samples) {
@@ -78,7 +96,11 @@ TEST_P(CaptureRuns, KeepsEverySampleOnceOrCountsWhatTheLinkCouldNotRead) {
         EXPECT_NEAR(static_cast<double>(summary.Kept + summary.Missed), static_cast<double>(made),
                     made * 0.01);
     }
-    const double period = PeriodOf(c.smplPrd);
+    // Resting, the link is idle for most of each period: three polls or fewer find each sample.
+    if (c.restLateBy != NoRest) {
+        EXPECT_GT(rested / (s.clock.MonotonicSeconds() - start), c.restShare);
+        EXPECT_LE(capture.Polls(), 3 * c.samples);
+    }
     for (size_t i = 1; i < samples.size(); ++i) {
         EXPECT_GT(samples[i].Time, samples[i - 1].Time);
         bool same = true;
@@ -95,10 +117,31 @@ TEST_P(CaptureRuns, KeepsEverySampleOnceOrCountsWhatTheLinkCouldNotRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, CaptureRuns,
-    ::testing::Values(RunCase{"UsbHighSpeedAtFullRate", Adapter::Usb, 0x01, 250e-6, 2000, true},
-                      RunCase{"ParallelAt546", Adapter::Parallel, 0x02, 0.0, 500, true},
-                      RunCase{"UsbFullSpeedAtFullRate", Adapter::Usb, 0x01, 2e-3, 1000, false},
-                      RunCase{"ParallelAtFullRate", Adapter::Parallel, 0x01, 0.0, 500, false}),
+    ::testing::Values(
+        RunCase{"UsbHighSpeedAtFullRate", Adapter::Usb, 0x01, 250e-6, 2000, true},
+        RunCase{"ParallelAt546", Adapter::Parallel, 0x02, 0.0, 500, true},
+        RunCase{"UsbFullSpeedAtFullRate", Adapter::Usb, 0x01, 2e-3, 1000, false},
+        RunCase{"ParallelAtFullRate", Adapter::Parallel, 0x01, 0.0, 500, false},
+        // Polling only the registers wanted: three gyroscopes keep up at full rate.
+        RunCase{"ParallelThreeGyrosAtFullRate",
+                Adapter::Parallel,
+                0x01,
+                0.0,
+                2000,
+                true,
+                {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT}},
+        RunCase{"UsbHighSpeedResting", Adapter::Usb, 0x01, 250e-6, 2000, true, OutputRows(), 0.0, 0.15},
+        // A rest that ends late costs no sample: the flags wait for the next poll.
+        RunCase{"UsbHighSpeedRestingLate", Adapter::Usb, 0x01, 250e-6, 2000, true, OutputRows(), 0.5, 0.5},
+        RunCase{"ParallelThreeGyrosResting",
+                Adapter::Parallel,
+                0x01,
+                0.0,
+                2000,
+                true,
+                {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT},
+                0.0,
+                0.25}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CaptureOnSimulator, GivesUpWhenNothingNewComesOrTheLinkFails) {

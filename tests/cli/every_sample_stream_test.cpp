@@ -2,16 +2,24 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/conversions.h"
 #include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
+#include "registers/register_table.h"
 #include "sim/simulation.h"
+#include "wire/spi_frames.h"
 
 namespace kyrin::cli {
 namespace {
@@ -83,6 +91,105 @@ TEST_F(EverySampleStream, ALinkFailureEndsTheRunAfterTheSamplesReadWhole) {
     const std::vector<std::string> lines = Split(out.str(), '\n');
     EXPECT_GE(lines.size(), 1u);
     for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("5.00\t")) << line;
+}
+
+// Only the registers of the channels chosen are polled, and only their values printed.
+TEST_F(EverySampleStream, PollsOnlyTheChannelsChosen) {
+    std::set<std::string> expected;
+    for (const int row : {SENS_AVG, SMPL_PRD, XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT})  // set-up, then the three
+        expected.insert(WordToHex(ReadFrame(RegisterBaseAddress(row))));
+    expected.insert("0x0000");
+    for (const char* interface : {"parallel", "usb"}) {
+        SCOPED_TRACE(interface);
+        std::ostringstream out;
+        ASSERT_EQ(Run({"--simulate", "--trace", "--interface", interface, "stream", "--every-sample",
+                       "--count", "10", "--channels", "X Gyro,y gyro,ZGYRO_OUT"},
+                      out),
+                  0)
+            << err.str();
+        const std::vector<std::string> lines = Split(out.str(), '\n');
+        ASSERT_EQ(lines.size(), 10u);
+        for (const std::string& line : lines) EXPECT_EQ(Split(line, '\t').size(), 4u) << line;
+        std::set<std::string> sent;
+        const std::string text = err.str();
+        static const std::regex frame("MOSI (0x[0-9A-F]{4}) MISO");
+        for (std::sregex_iterator it(text.begin(), text.end(), frame), end; it != end; ++it)
+            sent.insert((*it)[1]);
+        EXPECT_EQ(sent, expected);
+    }
+}
+
+// Counts the lines written to it, from any thread.
+class CountingBuffer final : public std::streambuf {
+  public:
+    std::atomic<int64_t> lines = 0;
+
+  protected:
+    int overflow(int c) override {
+        if (c == '\n') ++lines;
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const std::lock_guard lock(mutex_);
+        lines += std::count(s, s + n, '\n');
+        return n;
+    }
+
+  private:
+    std::mutex mutex_;
+};
+
+// An output that stops taking lines at its fifth, as a full pipe or a slow disk does, until the
+// frames traced on `frames` show that the polls went on meanwhile (or, when they do not, for
+// three seconds).
+class StallingBuffer final : public std::stringbuf {
+  public:
+    StallingBuffer(const CountingBuffer& frames, int64_t stallFrames)
+        : frames_(frames), stallFrames_(stallFrames) {}
+    bool pollsWentOn = false;
+
+  protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize i = 0; i < n; ++i)
+            if (s[i] == '\n' && ++lines_ == 5) Stall();
+        return std::stringbuf::xsputn(s, n);
+    }
+
+  private:
+    void Stall() {
+        const int64_t until = frames_.lines + stallFrames_;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (frames_.lines < until && std::chrono::steady_clock::now() < giveUp) {
+        }
+        pollsWentOn = frames_.lines >= until;
+    }
+    const CountingBuffer& frames_;
+    int64_t stallFrames_;
+    int lines_ = 0;
+};
+
+// The polls do not wait for the output: the samples that come while it is stalled reach it
+// afterwards, one after the other.
+TEST_F(EverySampleStream, AStalledOutputDoesNotHoldUpThePolls) {
+    CountingBuffer frames;
+    std::ostream traced(&frames);
+    StallingBuffer buffer(frames, 13 * 400);  // 400 polls of thirteen frames: over a hundred periods
+    std::ostream out(&buffer);
+    ASSERT_EQ(
+        RunCli({"--simulate", "--trace", "--interface", "usb", "stream", "--every-sample", "--count", "300"},
+               out, traced, false, {}),
+        0);
+    EXPECT_TRUE(buffer.pollsWentOn);
+    const std::vector<std::string> lines = Split(buffer.str(), '\n');
+    ASSERT_EQ(lines.size(), 300u);
+    double previous = 0.0, longestGap = 0.0;
+    for (const std::string& line : lines) {
+        const double seconds = std::stod(Split(line, '\t').at(12));
+        longestGap = std::max(longestGap, seconds - previous);
+        previous = seconds;
+    }
+    EXPECT_LT(longestGap, 0.05)
+        << "the samples of the stall are missing";  // 60 periods; the stall is over 100
 }
 
 // An output that asks for a stop, as Ctrl-C would, once it has taken `lines` lines.

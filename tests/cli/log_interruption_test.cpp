@@ -194,4 +194,26 @@ TEST_F(LogInterruption, ASecondRunOfTheSameStemNamesTheProcessWritingIt) {
     EXPECT_EQ(Count(Slurp(dir / "DATALOG_1.csv"), "\r\n"), 7u + 3u);
 }
 
+// The time stamps of a file are put in place with it, not at the end of the run: a kill in the
+// second file keeps the first whole, time stamps and all.
+TEST_F(LogInterruption, EachFilesTimeStampsComeWithIt) {
+    PausedRun run(
+        dir, {"--simulate", "--interface", "usb", "log", "--every-sample", "--samples", "20", "--files", "3"},
+        "err.txt");
+    ASSERT_EQ(run.Pause(), 's');
+    run.Resume();
+    ASSERT_EQ(run.Pause(), 'w');
+    run.Resume();
+    ASSERT_EQ(run.Pause(), 's');  // the first sample of file 2 is taken
+    run.Signal(SIGKILL);
+    run.Wait();
+    EXPECT_EQ(Count(Slurp(dir / "DATALOG_1.csv"), "\r\n"), 7u + 20u);
+    const std::string times = Slurp(dir / "DATALOG_1.times.csv");
+    EXPECT_TRUE(times.starts_with("Sample,Seconds\r\n1,0.000000\r\n")) << times;
+    EXPECT_EQ(Count(times, "\r\n"), 1u + 20u);
+    EXPECT_NE(times.find("\r\n20,"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "DATALOG_2.csv"));
+    EXPECT_FALSE(fs::exists(dir / "DATALOG_2.times.csv"));
+}
+
 }  // namespace
