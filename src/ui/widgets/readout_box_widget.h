@@ -19,6 +19,11 @@ class ReadoutBox : public QLabel {
   public:
     ReadoutBox(const QString& objectName, QLabel& caption, QWidget* parent = nullptr);
 
+    /// The box's fixed size: a new value needs no measuring of its text when the frame is laid
+    /// out again.
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSizeHint() const override { return minimumSize(); }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
