@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/number_format.h"
-#include "python/errors.h"
 #include "registers/register_table.h"
 
 namespace py = pybind11;
@@ -30,6 +29,7 @@ CaptureRun::CaptureRun(std::shared_ptr<SensorSession> session, std::vector<int16
     {
         py::gil_scoped_release release;
         const std::lock_guard lock(session_->Lock());
+        session_->CheckReady();
         capture_.emplace(
             session_->ctx(), rows_, everySample, [this] { return session_->Reports().Failed(); },
             [this] { return StopAsked(); });
@@ -100,20 +100,24 @@ py::array CaptureRun::Take(int64_t most) {
         raised_.reset();
         throw py::error_already_set();
     }
-    switch (capture_->End()) {
-        case CaptureEnd::LinkFailed:
-            session_->Reports().ThrowIfFailed();
-            throw AdapterFailure("the link failed during the capture");
-        case CaptureEnd::Quiet:
-            throw AdapterFailure("no new sample from the sensor in " +
-                                 FormatNumber(capture_->QuietSeconds(), "0.0", '.') + " s");
-        case CaptureEnd::Running:
-        case CaptureEnd::Stopped:
-            break;
-    }
     std::vector<char>* owned = records.release();
     const py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<char>*>(p); });
-    return py::array(dtype_, {count}, {static_cast<py::ssize_t>(recordSize_)}, owned->data(), owner);
+    py::array taken(dtype_, {count}, {static_cast<py::ssize_t>(recordSize_)}, owned->data(), owner);
+    std::optional<AdapterFailure> failure;
+    if (capture_->End() == CaptureEnd::LinkFailed) {
+        try {
+            session_->Reports().ThrowIfFailed();
+            failure.emplace("the link failed during the capture");
+        } catch (const AdapterFailure& e) {
+            failure.emplace(e);
+        }
+    }
+    if (capture_->End() == CaptureEnd::Quiet)
+        failure.emplace("no new sample from the sensor in " +
+                        FormatNumber(capture_->QuietSeconds(), "0.0", '.') + " s");
+    // What was taken stays with the error: a long capture is not lost to a late failure.
+    if (failure) throw CaptureFailure(*failure, taken, py::cast(Report()));
+    return taken;
 }
 
 CaptureReport CaptureRun::Report() const {

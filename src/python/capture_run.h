@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "program/sensor_capture.h"
+#include "python/errors.h"
 #include "python/sensor_session.h"
 
 namespace kyrin::python {
@@ -31,6 +32,16 @@ struct CaptureReport {
     bool interrupted = false;
 };
 
+/// A capture that ended in a failure of the link or a quiet sensor: kyrin.AdapterError with
+/// what the call took before it (`data`, `summary`).
+class CaptureFailure : public AdapterFailure {
+  public:
+    CaptureFailure(const AdapterFailure& cause, pybind11::object taken, pybind11::object report)
+        : AdapterFailure(cause), data(std::move(taken)), summary(std::move(report)) {}
+    pybind11::object data;
+    pybind11::object summary;
+};
+
 /// One capture on a sensor, taken in chunks into numpy structured arrays: a field "time"
 /// (seconds since the first sample), one field per channel in physical units (named after its
 /// register, "XGYRO_OUT") and "new_data", the channels' new-data flags. The samples are taken
@@ -42,9 +53,9 @@ class CaptureRun {
                CaptureLimits limits);
     ~CaptureRun();
 
-    /// Up to `most` further samples (fewer once the capture ends). Raises AdapterError when the
-    /// link fails or the sensor goes quiet, and what a signal handler raised other than
-    /// KeyboardInterrupt. Call with the GIL held.
+    /// Up to `most` further samples (fewer once the capture ends). Throws CaptureFailure, with
+    /// the samples of this call, when the link fails or the sensor goes quiet; raises what a
+    /// signal handler raised other than KeyboardInterrupt. Call with the GIL held.
     pybind11::array Take(int64_t most);
     bool Finished() const { return finished_; }
     CaptureReport Report() const;

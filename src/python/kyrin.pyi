@@ -14,6 +14,8 @@ class KyrinError(Exception): ...
 
 class AdapterError(KyrinError):
     reason: str
+    data: Optional[npt.NDArray[np.void]]
+    summary: Optional[CaptureSummary]
 
 class UnknownRegister(KyrinError, LookupError): ...
 

@@ -5,6 +5,7 @@
 #include "kyrin_version.h"
 #include "python/analysis_bindings.h"
 #include "python/capture_bindings.h"
+#include "python/capture_run.h"
 #include "python/errors.h"
 #include "python/sensor_bindings.h"
 
@@ -25,16 +26,25 @@ PYBIND11_MODULE(kyrin, m) {
     adapterError.attr("__doc__") =
         "The adapter could not be made ready, the link failed during a call, or the sensor sent no new "
         "sample; the text is the system's message, `reason` the system's own reason (empty when there is "
-        "none).";
+        "none). Raised by a capture, `data` and `summary` hold what that call took before the failure "
+        "(None otherwise).";
     static py::exception<UnknownRegisterName> unknownRegister(
         m, "UnknownRegister", py::make_tuple(kyrinError, py::handle(PyExc_LookupError)));
     unknownRegister.attr("__doc__") = "A register name that no register has.";
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
+        } catch (const CaptureFailure& e) {
+            py::object error = py::reinterpret_borrow<py::object>(adapterError)(e.what());
+            error.attr("reason") = e.Reason();
+            error.attr("data") = e.data;
+            error.attr("summary") = e.summary;
+            PyErr_SetObject(adapterError.ptr(), error.ptr());
         } catch (const AdapterFailure& e) {
             py::object error = py::reinterpret_borrow<py::object>(adapterError)(e.what());
             error.attr("reason") = e.Reason();
+            error.attr("data") = py::none();
+            error.attr("summary") = py::none();
             PyErr_SetObject(adapterError.ptr(), error.ptr());
         } catch (const UnknownRegisterName& e) {
             PyErr_SetString(unknownRegister.ptr(), e.what());

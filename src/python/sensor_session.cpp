@@ -100,7 +100,13 @@ int16_t SensorSession::WritableRow(std::string_view name) const {
     return RowFor(ctx_->Table, name, RegisterUse::Write);
 }
 
+void SensorSession::CheckReady() {
+    if (ctx_->AppSettings.Interface == InterfaceUsb && !ctx_->Cards.CurrentCard.Present)
+        throw AdapterFailure("the USB card failed before and sends nothing since; open the sensor again");
+}
+
 RegisterReading SensorSession::Read(int16_t row) {
+    CheckReady();
     Context& ctx = *ctx_;
     UpdateGyroScalesFor(ctx, std::span<const int16_t>(&row, 1));
     reports_.ThrowIfFailed();
@@ -110,6 +116,7 @@ RegisterReading SensorSession::Read(int16_t row) {
 }
 
 std::optional<RegisterReading> SensorSession::Write(int16_t row, int32_t word) {
+    CheckReady();
     Context& ctx = *ctx_;
     ctx.Registers.WriteRegister(row, word);
     reports_.ThrowIfFailed();
@@ -121,12 +128,14 @@ std::optional<RegisterReading> SensorSession::Write(int16_t row, int32_t word) {
 }
 
 std::string SensorSession::Listing() {
+    CheckReady();
     std::string text = CurrentRegisterListing(*ctx_, '.');
     reports_.ThrowIfFailed();
     return text;
 }
 
 void SensorSession::Flash() {
+    CheckReady();
     ctx_->Registers.SaveToFlash(FlashWaitMs);
     reports_.ThrowIfFailed();
 }

@@ -56,6 +56,10 @@ class SensorSession {
     int16_t ReadableRow(std::string_view name) const;
     int16_t WritableRow(std::string_view name) const;
 
+    /// Throws AdapterFailure when the card was marked not ready by an earlier failure: it sends
+    /// nothing from then on, and its reads would only repeat old words.
+    void CheckReady();
+
     /// As kyrin-cli read: the gyroscope scales from SENS_AVG first for a gyroscope row.
     RegisterReading Read(int16_t row);
     /// As kyrin-cli write: the word, then (for a readable row) the read-back after 50 ms.

@@ -128,11 +128,19 @@ def test_bad_captures_raise(kwargs, error, text):
 
 
 def test_a_failing_link_or_a_quiet_sensor_raises_adapter_error(monkeypatch):
-    monkeypatch.setenv("KYRIN_SIM_FAULTS", "unplug-after=40")
+    # A card that goes away after a few hundred transfers of 250 us: the samples taken before
+    # it went stay with the error.
+    monkeypatch.setenv("KYRIN_SIM_ROUND_TRIP_US", "250")
+    monkeypatch.setenv("KYRIN_SIM_FAULTS", "unplug-after=400")
     with kyrin.open(adapter="usb", simulate=True) as s:
-        with pytest.raises(kyrin.AdapterError, match="Error"):
-            s.capture(samples=1000)
+        with pytest.raises(kyrin.AdapterError, match="Error") as failed:
+            s.capture(samples=100000)
+    taken, summary = failed.value.data, failed.value.summary
+    assert 0 < len(taken) == summary.kept < 100000
+    assert taken.dtype.names[0] == "time" and taken["new_data"].all()
+    monkeypatch.delenv("KYRIN_SIM_ROUND_TRIP_US")
     monkeypatch.setenv("KYRIN_SIM_FAULTS", "no-sensor")
     with kyrin.open(adapter="usb", simulate=True) as s:
-        with pytest.raises(kyrin.AdapterError, match="no new sample from the sensor in 1.0 s"):
+        with pytest.raises(kyrin.AdapterError, match="no new sample from the sensor in 1.0 s") as quiet:
             s.capture(samples=10)
+    assert len(quiet.value.data) == quiet.value.summary.kept == 0

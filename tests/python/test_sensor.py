@@ -158,9 +158,15 @@ def test_adapter_failures_raise_adapter_error(monkeypatch):
     # A card that goes away during the session: the call that meets it says so, the next too.
     monkeypatch.setenv("KYRIN_SIM_FAULTS", "unplug-after=8")
     with kyrin.open(adapter="usb", simulate=True) as s:
-        with pytest.raises(kyrin.AdapterError, match="Error"):
+        with pytest.raises(kyrin.AdapterError, match="Error") as failed:
             for _ in range(10):
                 s.read("STATUS")
+        assert failed.value.data is None
+        # The card is marked not ready and sends nothing: no stale word passes for a reading.
+        for call in (lambda: s.read("STATUS"), lambda: s.write("SMPL_PRD", 1), s.listing, s.flash,
+                     lambda: s.capture(samples=1)):
+            with pytest.raises(kyrin.AdapterError, match="open the sensor again"):
+                call()
     monkeypatch.setenv("KYRIN_SIM_FAULTS", "melt")
     with pytest.raises(ValueError, match="KYRIN_SIM_FAULTS"):
         kyrin.open(simulate=True)
