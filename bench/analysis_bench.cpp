@@ -1,9 +1,10 @@
 // What the noise analysis of a long datalog file costs: 10^7 samples of all twelve channels
 // (a file of about 1.5 GB, written once by the datalog run into $TMPDIR/kyrin-analysis-bench and
-// kept for later runs), read and analysed as `kyrin-cli analyze` does.
-// Counters: read_s and analyse_s split the time; peak_rss_MB is the process's peak resident
-// memory (the file is written with bounded memory first, so the peak is the analysis's).
-// Targets: under 10 s and under 1 GB.
+// kept for later runs), every sample fresh, read and analysed as `kyrin-cli analyze` does, with
+// its curves written as CSV and its plots as SVG.
+// Counters: read_s, analyse_s and write_s split the time; peak_rss_MB is the process's peak
+// resident memory (the file is written with bounded memory first, so the peak is the analysis's).
+// Targets: at most 3 s and 600 MB.
 // Run: cmake --preset release && cmake --build --preset release --target analysis_bench &&
 //      build/release/analysis_bench
 #include <benchmark/benchmark.h>
@@ -12,10 +13,14 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "analysis/datalog_reader.h"
 #include "analysis/noise_analysis.h"
+#include "analysis/noise_export.h"
+#include "analysis/noise_plots.h"
+#include "analysis/svg_plot.h"
 #include "base/number_format.h"
 #include "datalog/datalog_run.h"
 #include "platform/locale.h"
@@ -100,7 +105,9 @@ double PeakRssMegabytes() {
 
 void BM_AnalyseTenMillionSamplesOfTwelveChannels(benchmark::State& state) {
     const std::filesystem::path file = BenchFile();
-    double readSeconds = 0, analyseSeconds = 0;
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "kyrin-analysis-bench-out";
+    std::filesystem::create_directories(out);
+    double readSeconds = 0, analyseSeconds = 0, writeSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         std::string error;
@@ -112,14 +119,28 @@ void BM_AnalyseTenMillionSamplesOfTwelveChannels(benchmark::State& state) {
         const auto read = std::chrono::steady_clock::now();
         const RecordNoise noise = AnalyseRecord(*record, nullptr);
         benchmark::DoNotOptimize(noise);
+        const auto analysed = std::chrono::steady_clock::now();
+        // The outputs of --csv and --plot.
+        for (const ChannelNoise& c : noise.channels) {
+            const std::string stem = (out / ("BENCH_1." + ChannelFileName(*c.channel))).string();
+            std::ofstream(stem + ".allan.csv") << AllanCurveCsv(c);
+            std::ofstream(stem + ".psd.csv") << DensityCsv(c);
+        }
+        for (const GroupPlots& g : NoisePlots("BENCH_1.csv", noise)) {
+            const std::string stem = (out / ("BENCH_1." + std::string(UnitGroupName(g.group)))).string();
+            std::ofstream(stem + ".allan.svg") << RenderLogLogSvg(g.allan);
+            std::ofstream(stem + ".psd.svg") << RenderLogLogSvg(g.density);
+        }
         const auto done = std::chrono::steady_clock::now();
         readSeconds = std::chrono::duration<double>(read - start).count();
-        analyseSeconds = std::chrono::duration<double>(done - read).count();
+        analyseSeconds = std::chrono::duration<double>(analysed - read).count();
+        writeSeconds = std::chrono::duration<double>(done - analysed).count();
         state.counters["samples"] = static_cast<double>(record->samples);
         state.counters["channels"] = static_cast<double>(record->channels.size());
     }
     state.counters["read_s"] = readSeconds;
     state.counters["analyse_s"] = analyseSeconds;
+    state.counters["write_s"] = writeSeconds;
     state.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
 BENCHMARK(BM_AnalyseTenMillionSamplesOfTwelveChannels)

@@ -8,55 +8,61 @@ namespace kyrin {
 
 namespace {
 
-// The sum of squared differences of adjacent m-sample windows over the whole series. Four
-// stretches of the series run side by side, each with its own running window sums, so the
+// The sum of squared differences of adjacent m-sample windows over the whole series. The
+// difference moves by e[i] = y[i + 2m] - 2 y[i + m] + y[i] from one start to the next. The
+// moves are worked out a block at a time (a loop the compiler can run on vectors), and the
+// running differences of several stretches of the series are carried side by side, so the
 // additions do not wait on one another.
-double SquaredDifferences(const float* y, size_t n, size_t m, double mean) {
+double SquaredDifferences(const float* y, size_t n, size_t m) {
     const size_t terms = n - 2 * m + 1;
     constexpr size_t Lanes = 4;
+    constexpr size_t Block = 512;
     const size_t lanes = terms >= Lanes * 4 * m ? Lanes : 1;  // a stretch costs 2m to set up
     const size_t stretch = terms / lanes;
-    std::array<double, Lanes> first{}, second{}, sum{};
-    std::array<size_t, Lanes> start{};
+    std::array<double, Lanes> d{}, sum{};
+    std::array<size_t, Lanes> start{}, count{};
     for (size_t l = 0; l < lanes; ++l) {
         start[l] = l * stretch;
+        count[l] = l + 1 < lanes ? stretch : terms - start[l];  // the last lane to the end
+        double first = 0.0, second = 0.0;
         for (size_t k = 0; k < m; ++k) {
-            first[l] += y[start[l] + k] - mean;
-            second[l] += y[start[l] + k + m] - mean;
+            first += y[start[l] + k];
+            second += y[start[l] + k + m];
         }
+        d[l] = second - first;
     }
-    // Each lane takes `stretch` terms; the last lane also the rest.
-    const auto step = [&](size_t l, size_t i) {
-        const double d = second[l] - first[l];
-        sum[l] += d * d;
-        first[l] += static_cast<double>(y[i + m]) - y[i];
-        second[l] += static_cast<double>(y[i + 2 * m]) - y[i + m];
+    // Each lane adds d^2 for each of its terms and moves d on after all but its last.
+    std::array<std::array<double, Block>, Lanes> moves;
+    const auto fill = [&](size_t l, size_t from, size_t length) {
+        const float* a = y + from;
+        const float* b = y + from + m;
+        const float* c = y + from + 2 * m;
+        double* e = moves[l].data();
+        for (size_t k = 0; k < length; ++k)
+            e[k] = (static_cast<double>(c[k]) - b[k]) - (static_cast<double>(b[k]) - a[k]);
     };
-    if (lanes == Lanes) {
-        for (size_t j = 0; j + 1 < stretch; ++j)
-            for (size_t l = 0; l < Lanes; ++l) step(l, start[l] + j);
-        for (size_t l = 0; l + 1 < Lanes; ++l) {
-            const double d = second[l] - first[l];
-            sum[l] += d * d;
+    const size_t common = count[0] - 1;  // moves every lane makes
+    size_t done = 0;
+    for (; done + Block <= common && lanes == Lanes; done += Block) {
+        for (size_t l = 0; l < Lanes; ++l) fill(l, start[l] + done, Block);
+        for (size_t k = 0; k < Block; ++k) {
+            for (size_t l = 0; l < Lanes; ++l) {
+                sum[l] += d[l] * d[l];
+                d[l] += moves[l][k];
+            }
         }
-        // The last lane goes on to the end of the series.
-        for (size_t i = start[Lanes - 1] + stretch - 1;; ++i) {
-            const double d = second[Lanes - 1] - first[Lanes - 1];
-            sum[Lanes - 1] += d * d;
-            if (i + 1 == terms) break;
-            first[Lanes - 1] += static_cast<double>(y[i + m]) - y[i];
-            second[Lanes - 1] += static_cast<double>(y[i + 2 * m]) - y[i + m];
+    }
+    // The rest of each lane one at a time.
+    for (size_t l = 0; l < lanes; ++l) {
+        for (size_t i = start[l] + done;; ++i) {
+            sum[l] += d[l] * d[l];
+            if (i + 1 == start[l] + count[l]) break;
+            d[l] += (static_cast<double>(y[i + 2 * m]) - y[i + m]) - (static_cast<double>(y[i + m]) - y[i]);
         }
-        return sum[0] + sum[1] + sum[2] + sum[3];
     }
-    for (size_t i = 0;; ++i) {
-        const double d = second[0] - first[0];
-        sum[0] += d * d;
-        if (i + 1 == terms) break;
-        first[0] += static_cast<double>(y[i + m]) - y[i];
-        second[0] += static_cast<double>(y[i + 2 * m]) - y[i + m];
-    }
-    return sum[0];
+    double total = 0.0;
+    for (double x : sum) total += x;
+    return total;
 }
 
 // The regularised lower incomplete gamma function P(a, x): a series below a + 1, a continued
@@ -103,13 +109,8 @@ std::vector<AllanPoint> OverlappingAllanDeviation(std::span<const float> values,
     std::vector<AllanPoint> curve;
     const size_t n = values.size();
     if (n < 10 || !(period > 0.0)) return curve;
-    double mean = 0.0;
-    for (float v : values) mean += v;
-    mean /= static_cast<double>(n);
-
     for (size_t m = 1; m <= n / 10; m *= 2) {
-        // Window sums of the deviations from the mean, so they stay small.
-        const double sum = SquaredDifferences(values.data(), n, m, mean);
+        const double sum = SquaredDifferences(values.data(), n, m);
         const size_t terms = n - 2 * m + 1;
         const double md = static_cast<double>(m);
         const double variance = sum / (2.0 * md * md * static_cast<double>(terms));

@@ -1,13 +1,19 @@
 #include "analysis/datalog_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "analysis/sample_line.h"
 #include "datalog/sample_times.h"
@@ -31,12 +37,14 @@ class LineReader {
                 const size_t length = static_cast<const char*>(lf) - start;
                 line = TrimCr({start, length});
                 begin_ += length + 1;
+                consumed_ += static_cast<int64_t>(length) + 1;
                 ++number_;
                 return true;
             }
             if (eof_) {
                 if (begin_ == end_) return false;
                 line = TrimCr({start, end_ - begin_});
+                consumed_ += static_cast<int64_t>(end_ - begin_);
                 begin_ = end_;
                 ++number_;
                 return true;
@@ -46,6 +54,7 @@ class LineReader {
     }
     int64_t Number() const { return number_; }
     bool Overlong() const { return overlong_; }
+    int64_t Consumed() const { return consumed_; }  // bytes of the lines returned so far
 
   private:
     static std::string_view TrimCr(std::string_view s) {
@@ -73,6 +82,7 @@ class LineReader {
     bool eof_ = false;
     bool overlong_ = false;
     int64_t number_ = 0;
+    int64_t consumed_ = 0;
 };
 
 // The fields of a line between separators; a separator that ends the line ends the last field.
@@ -158,38 +168,31 @@ struct Column {
     RecordedChannel* channel;  // null: not wanted
 };
 
-}  // namespace
-
-double DatalogRecord::DurationSeconds() const {
-    const double d = endSeconds - beginSeconds;
-    return d < 0.0 ? d + 86400.0 : d;
-}
-
-std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelection& wanted, std::string& error,
-                                         int64_t expectedSamples) {
+// Lines 1 to 7 of a datalog file: the facts into `record`, a column for each channel heading
+// (null for a channel not wanted). False, with `error` set, when the text is not such a file.
+bool ReadHead(LineReader& lines, const ChannelSelection& wanted, DatalogRecord& record,
+              std::vector<Column>& columns, std::string& error, int64_t expectedSamples) {
     const bool all = std::none_of(wanted.begin(), wanted.end(), [](bool b) { return b; });
-    LineReader lines(in);
-    DatalogRecord record;
     std::string_view line;
     auto fail = [&](const std::string& what) {
         error = LineError(lines, what);
-        return std::nullopt;
+        return false;
     };
 
     // Lines 1 to 5: a heading, the separator, a value.
     constexpr std::string_view FirstHeading = "File Name";
     if (!lines.Next(line) && lines.Overlong()) {
         error = LineError(lines, "");
-        return std::nullopt;
+        return false;
     }
     if (line.empty() && lines.Number() == 0) {
         error = "not a datalog file: it is empty";
-        return std::nullopt;
+        return false;
     }
     if (!line.starts_with(FirstHeading) || line.size() == FirstHeading.size() ||
         (line[FirstHeading.size()] != ',' && line[FirstHeading.size()] != '\t')) {
         error = "not a datalog file: it does not begin with \"File Name\" and a separator";
-        return std::nullopt;
+        return false;
     }
     record.separator = line[FirstHeading.size()];
     const char sep = record.separator;
@@ -215,7 +218,7 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
           HeadLine{"End Seconds", &end, &record.endSeconds}}) {
         if (std::optional<std::string> missing = headed(h.heading, *h.text)) {
             error = std::move(*missing);
-            return std::nullopt;
+            return false;
         }
         if (!h.number) continue;
         const std::optional<double> value = FileNumber(*h.text);
@@ -225,12 +228,11 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
     // Line 6 is a lone space; line 7 "Sample #", then a new-data and a value heading per channel.
     if (!lines.Next(line) || !lines.Next(line)) {
         error = LineError(lines, "the file ends before \"Sample #\"");
-        return std::nullopt;
+        return false;
     }
     Fields headings(line, sep);
     std::string_view field;
     if (!headings.Next(field) || field != "Sample #") return fail("expected \"Sample #\"");
-    std::vector<Column> columns;
     ChannelSelection seen{};  // no channel twice: at most twelve columns, and no moving pointers
     record.channels.reserve(DatalogChannels.size());
     std::string_view newDataHeading;
@@ -253,6 +255,28 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
         }
     }
     if (columns.empty()) return fail("no channel columns");
+    return true;
+}
+
+}  // namespace
+
+double DatalogRecord::DurationSeconds() const {
+    const double d = endSeconds - beginSeconds;
+    return d < 0.0 ? d + 86400.0 : d;
+}
+
+std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelection& wanted, std::string& error,
+                                         int64_t expectedSamples) {
+    LineReader lines(in);
+    DatalogRecord record;
+    std::vector<Column> columns;
+    if (!ReadHead(lines, wanted, record, columns, error, expectedSamples)) return std::nullopt;
+    const char sep = record.separator;
+    std::string_view line, field;
+    auto fail = [&](const std::string& what) {
+        error = LineError(lines, what);
+        return std::nullopt;
+    };
 
     // The samples: the sample number, then a flag and a value per channel. Lines as the run
     // writes them take the fast path; any other is looked at closely to accept or explain it.
@@ -291,6 +315,221 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
     return record;
 }
 
+namespace {
+
+// A long regular file is read by several threads at once, each its own stretch of lines. The
+// run numbers its samples 1, 2, ...: the last line's number is the number of samples, so the
+// columns are allocated once at their size, and each line's number is where its values go.
+// Only files whose lines are as the run writes them, numbered so, take this road; at the first
+// other line (a blank one, one to look at closely or to refuse, a number out of turn) the file
+// is read again the plain way, which accepts or explains it.
+class ParallelRead {
+  public:
+    static constexpr int64_t Least = int64_t{1} << 20;  // smaller files are read the plain way
+    static constexpr int64_t StretchLeast = int64_t{1} << 18;
+    static constexpr size_t BlockBytes = size_t{4} << 20;
+
+    ParallelRead(int fd, int64_t size, char separator, const std::vector<Column>& columns)
+        : fd_(fd), size_(size), sep_(separator), columns_(columns) {}
+
+    // The samples after the header that ends at byte `offset`; false to read the plain way.
+    bool Read(DatalogRecord& record, int64_t offset) {
+        std::array<SampleField, DatalogChannels.size()> first, last;
+        int64_t firstNumber = 0, total = 0;
+        bool whole = true;
+        if (size_ <= offset) return false;
+        if (!EdgeLine(offset, true, first, firstNumber, whole) || firstNumber != 1) return false;
+        if (!EdgeLine(size_, false, last, total, whole) || total < 1) return false;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            if (RecordedChannel* c = columns_[i].channel) {
+                c->origin = first[i].value;
+                c->values.resize(static_cast<size_t>(total));
+            }
+        }
+
+        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        const int64_t stretches =
+            std::clamp<int64_t>((size_ - offset) / StretchLeast, 1, std::min<unsigned>(hardware, 8));
+        std::vector<Stretch> parts(static_cast<size_t>(stretches));
+        std::atomic<bool> failed{false};
+        Run(stretches, [&](size_t t) {
+            Stretch& part = parts[t];
+            part.fresh.resize(columns_.size());
+            part.freshCount.assign(columns_.size(), 0);
+            const int64_t from = offset + (size_ - offset) * static_cast<int64_t>(t) / stretches;
+            const int64_t to = offset + (size_ - offset) * static_cast<int64_t>(t + 1) / stretches;
+            if (!Parse(from, to, t == 0, total, part)) failed = true;
+        });
+        if (failed) return false;
+        // The stretches must join up, sample after sample, to the last.
+        int64_t next = 1;
+        for (const Stretch& part : parts) {
+            if (part.samples == 0) continue;
+            if (part.firstNumber != next) return false;
+            next += part.samples;
+            record.lsb = record.lsb && part.whole;
+        }
+        if (next != total + 1) return false;
+        record.samples = total;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            RecordedChannel* c = columns_[i].channel;
+            if (!c) continue;
+            for (const Stretch& part : parts) c->freshCount += part.freshCount[i];
+            if (c->freshCount == total || c->freshCount == 0) {
+                c->fresh.assign(static_cast<size_t>(total), c->freshCount > 0);
+            } else {
+                c->fresh.reserve(static_cast<size_t>(total));
+                for (const Stretch& part : parts)
+                    c->fresh.insert(c->fresh.end(), part.fresh[i].begin(), part.fresh[i].end());
+            }
+        }
+        return true;
+    }
+
+  private:
+    // What a thread found in its stretch; the values go straight into the columns.
+    struct Stretch {
+        std::vector<std::vector<bool>> fresh;  // per column
+        std::vector<int64_t> freshCount;
+        int64_t firstNumber = 0;
+        int64_t samples = 0;
+        bool whole = true;
+    };
+
+    template <class Work>
+    static void Run(int64_t count, const Work& work) {
+        std::vector<std::thread> threads;
+        size_t next = 1;
+        try {
+            for (; next < static_cast<size_t>(count); ++next) threads.emplace_back(work, next);
+        } catch (const std::system_error&) {
+            // No more threads to be had: this one takes the rest.
+        }
+        work(0);
+        for (size_t t = next; t < static_cast<size_t>(count); ++t) work(t);
+        for (std::thread& th : threads) th.join();
+    }
+
+    // The sample line that begins at `at` (first) or ends the file (not first), parsed.
+    bool EdgeLine(int64_t at, bool firstLine, std::array<SampleField, DatalogChannels.size()>& fields,
+                  int64_t& number, bool& whole) const {
+        constexpr int64_t Longest = 1 << 16;
+        const int64_t from = firstLine ? at : std::max<int64_t>(0, at - Longest);
+        std::string text(static_cast<size_t>(std::min<int64_t>(Longest, firstLine ? size_ - at : at - from)),
+                         '\0');
+        if (pread(fd_, text.data(), text.size(), from) != static_cast<ssize_t>(text.size())) return false;
+        if (firstLine) {
+            text.resize(std::min(text.size(), text.find('\n')));
+        } else {
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            const size_t lf = text.rfind('\n');
+            if (lf == std::string::npos) return false;
+            text.erase(0, lf + 1);
+        }
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        return ParseSampleLine(text, sep_, std::span(fields.data(), columns_.size()), whole, &number);
+    }
+
+    // Parses the lines that begin in [from, to): a line begins where the byte before it ends a
+    // line. Each goes where its sample number says, which must run on by one.
+    bool Parse(int64_t from, int64_t to, bool first, int64_t total, Stretch& part) const {
+        std::vector<char> block(BlockBytes);
+        int64_t at = from;  // the file position of block[0]
+        size_t begin = 0, end = 0;
+        // False at the end of the file or for a line longer than a block.
+        const auto refill = [&] {
+            std::memmove(block.data(), block.data() + begin, end - begin);
+            at += static_cast<int64_t>(begin);
+            end -= begin;
+            begin = 0;
+            if (end == block.size()) return false;
+            const ssize_t got =
+                pread(fd_, block.data() + end, block.size() - end, at + static_cast<int64_t>(end));
+            if (got <= 0) return false;
+            end += static_cast<size_t>(got);
+            return true;
+        };
+        if (!first) {
+            // Skip to the first line that begins in the stretch.
+            char previous = 0;
+            if (pread(fd_, &previous, 1, from - 1) != 1) return false;
+            if (previous != '\n') {
+                while (true) {
+                    if (const void* lf = std::memchr(block.data() + begin, '\n', end - begin)) {
+                        begin = static_cast<size_t>(static_cast<const char*>(lf) - block.data()) + 1;
+                        break;
+                    }
+                    begin = end;
+                    if (!refill()) return at + static_cast<int64_t>(end) >= size_;  // none begins here
+                }
+            }
+        }
+        std::array<SampleField, DatalogChannels.size()> parsed;
+        const std::span<SampleField> parsedColumns(parsed.data(), columns_.size());
+        int64_t expected = 0;  // the number the next line must have (0: any, at the first)
+        while (at + static_cast<int64_t>(begin) < to) {
+            const void* lf = std::memchr(block.data() + begin, '\n', end - begin);
+            if (!lf) {
+                if (refill()) continue;
+                if (at + static_cast<int64_t>(end) < size_) return false;
+                if (begin == end) break;  // the end of the file
+                lf = block.data() + end;  // a last line without its line end
+            }
+            const size_t stop = static_cast<size_t>(static_cast<const char*>(lf) - block.data());
+            std::string_view line(block.data() + begin, stop - begin);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            int64_t number = 0;
+            if (!ParseSampleLine(line, sep_, parsedColumns, part.whole, &number)) return false;
+            if (number < 1 || number > total || (expected && number != expected)) return false;
+            if (!expected) part.firstNumber = number;
+            expected = number + 1;
+            const size_t index = static_cast<size_t>(number - 1);
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                RecordedChannel* c = columns_[i].channel;
+                if (!c) continue;
+                const double relative = parsed[i].value - c->origin;
+                if (!(std::abs(relative) <= static_cast<double>(std::numeric_limits<float>::max())))
+                    return false;
+                c->values[index] = static_cast<float>(relative);
+                part.fresh[i].push_back(parsed[i].fresh);
+                part.freshCount[i] += parsed[i].fresh;
+            }
+            ++part.samples;
+            begin = std::min(stop + 1, end);
+        }
+        return true;
+    }
+
+    int fd_;
+    int64_t size_;
+    char sep_;
+    const std::vector<Column>& columns_;
+};
+
+}  // namespace
+
+std::optional<DatalogRecord> ReadDatalogInStretches(const std::filesystem::path& path,
+                                                    const ChannelSelection& wanted) {
+    std::error_code ec;
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(path, ec));
+    if (ec || size < ParallelRead::Least) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!in || fd < 0) {
+        if (fd >= 0) close(fd);
+        return std::nullopt;
+    }
+    LineReader lines(in);
+    DatalogRecord record;
+    std::vector<Column> columns;
+    std::string error;
+    bool read = ReadHead(lines, wanted, record, columns, error, 0);
+    read = read && ParallelRead(fd, size, record.separator, columns).Read(record, lines.Consumed());
+    close(fd);
+    if (!read) return std::nullopt;
+    return record;
+}
+
 std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
                                              const ChannelSelection& wanted, std::string& error,
                                              int* systemError) {
@@ -309,11 +548,15 @@ std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
         if (systemError) *systemError = number;
         return std::nullopt;
     }
-    // A first pass counts the lines, so the columns are allocated once at their size: growing
-    // them would hold up to twice the memory for millions of samples. A pipe can be read only
-    // once: its columns grow.
-    int64_t lines = 0;
+    // A pipe can be read only once: its columns grow. A regular file is counted first, so its
+    // columns are allocated once at their size (growing them would hold up to twice the memory
+    // for millions of samples), and a long one is read by several threads.
+    std::optional<DatalogRecord> record;
     if (std::filesystem::is_regular_file(status)) {
+        if (std::optional<DatalogRecord> fast = ReadDatalogInStretches(path, wanted)) return fast;
+        int64_t lines = 0;
+        in.clear();
+        in.seekg(0);
         std::vector<char> block(1 << 20);
         while (in) {
             in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -321,8 +564,10 @@ std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
         }
         in.clear();
         in.seekg(0);
+        record = ReadDatalog(in, wanted, error, std::max<int64_t>(0, lines - 6));
+    } else {
+        record = ReadDatalog(in, wanted, error, 0);
     }
-    std::optional<DatalogRecord> record = ReadDatalog(in, wanted, error, std::max<int64_t>(0, lines - 6));
     if (!record) error = path.string() + ": " + error;
     return record;
 }

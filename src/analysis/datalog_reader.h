@@ -58,6 +58,12 @@ std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
                                              const ChannelSelection& wanted, std::string& error,
                                              int* systemError = nullptr);
 
+/// A regular file of 1 MB or more read by several threads at once, when every sample line is
+/// one as the datalog run writes it; nothing otherwise (ReadDatalogFile then reads it the plain
+/// way, which accepts or explains any other line).
+std::optional<DatalogRecord> ReadDatalogInStretches(const std::filesystem::path& path,
+                                                    const ChannelSelection& wanted);
+
 /// Time stamps of a full-rate capture, read from the time-stamp file beside a data file ("n SEP seconds since
 /// the file's first sample" per line; lines that do not begin with a number are skipped). Element
 /// i is the time of sample i + 1. Nothing, with `error` set, for a line that holds no time.

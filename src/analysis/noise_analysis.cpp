@@ -197,8 +197,7 @@ ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& 
 RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>* sampleTimes) {
     RecordNoise result;
     if (sampleTimes && static_cast<int64_t>(sampleTimes->size()) != record.samples) sampleTimes = nullptr;
-    // The channels are independent: a few at a time on their own threads. Few, because each may
-    // hold a copy of its fresh samples.
+    // The channels are independent: several at a time on their own threads.
     result.channels.resize(record.channels.size());
     std::atomic<size_t> next{0};
     std::mutex failureMutex;
@@ -213,8 +212,15 @@ RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>
             }
         }
     };
+    // A channel whose fresh samples are only some of its samples needs a copy of them: four
+    // such at a time; channels analysed in place may all run at once.
+    const bool copies =
+        std::any_of(record.channels.begin(), record.channels.end(), [](const RecordedChannel& c) {
+            return c.freshCount > 0 && c.freshCount < static_cast<int64_t>(c.values.size());
+        });
     const size_t workers =
-        std::min<size_t>({record.channels.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+        std::min<size_t>({record.channels.size(), std::max(1u, std::thread::hardware_concurrency()),
+                          copies ? size_t{4} : size_t{12}});
     std::vector<std::thread> threads;
     try {
         for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);

@@ -80,12 +80,15 @@ const char* ParseDecimal(const char* p, const char* end, bool commaDecimal, doub
     return p;
 }
 
-bool ParseSampleLine(std::string_view line, char separator, std::span<SampleField> fields, bool& whole) {
+bool ParseSampleLine(std::string_view line, char separator, std::span<SampleField> fields, bool& whole,
+                     int64_t* number) {
     const char* p = line.data();
     const char* const end = p + line.size();
     const char* digits = p;
-    while (p < end && IsDigit(*p)) ++p;
+    uint64_t sample = 0;
+    for (; p < end && IsDigit(*p); ++p) sample = sample * 10 + static_cast<uint64_t>(*p - '0');
     if (p == digits || p == end || *p != separator) return false;
+    if (number) *number = p - digits <= 18 ? static_cast<int64_t>(sample) : 0;
     ++p;
     const bool commaDecimal = separator != ',';
     for (size_t i = 0; i < fields.size(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,8 @@ struct SampleField {
 /// for each of `fields` a flag 0 or 1 and a number, each field followed by `separator` (the
 /// last one's optional). False, with `fields` partly filled, for any other line: the caller then
 /// looks closer to say what is wrong with it.
-bool ParseSampleLine(std::string_view line, char separator, std::span<SampleField> fields, bool& whole);
+/// `number`, when given, gets the sample number (0 when it has more digits than it holds).
+bool ParseSampleLine(std::string_view line, char separator, std::span<SampleField> fields, bool& whole,
+                     int64_t* number = nullptr);
 
 }  // namespace kyrin

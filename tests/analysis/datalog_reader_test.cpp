@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "datalog/datalog_fakes.h"
@@ -182,6 +184,76 @@ TEST(DatalogReader, SaysWhichLineIsWrong) {
     std::string error;
     EXPECT_FALSE(ReadDatalogFile("/nonexistent/DATALOG_1.csv", {}, error));
     EXPECT_EQ(error, "cannot open /nonexistent/DATALOG_1.csv: No such file or directory");
+}
+
+// A long file (read by several threads at once) gives what the plain reading of its text gives,
+// whatever its lines hold; a line the fast road cannot take sends it the plain way.
+TEST(DatalogReader, ALongFileReadInStretchesGivesWhatThePlainReadingGives) {
+    struct Case {
+        const char* name;
+        int64_t oddLine;  // the sample line made odd (0: none)
+        std::string odd;
+        bool lastLineEnd;
+        char decimal;
+    };
+    const Case cases[] = {
+        {"plain", 0, "", true, '.'},
+        {"no last line end", 0, "", false, '.'},
+        {"decimal comma", 0, "", true, ','},
+        {"a blank line", 30001, "", true, '.'},
+        {"a line to look at closely", 20000, "20000,1,  2.5 ,0,7,1,-3,", true, '.'},
+        {"a bad line", 45000, "45000,1,2.5,0,x,1,-3,", true, '.'},
+        {"a number out of turn", 30000, "29999,1,2.5,0,7,1,25,", true, '.'},
+    };
+    test::TemporaryFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char sep = c.decimal == ',' ? '\t' : ',';
+        std::string text = std::string("File Name") + sep + "L_1.csv\r\nDate" + sep + "1\r\nTime" + sep +
+                           "1\r\nBegin Seconds" + sep + "0\r\nEnd Seconds" + sep + "60\r\n \r\nSample #" +
+                           sep + "PvND" + sep + "Power V" + sep + "XgND" + sep + "X Gryo" + sep + "TND" +
+                           sep + "Temp" + sep + "\r\n";
+        uint32_t state = 7;
+        for (int64_t i = 1; i <= 60000; ++i) {
+            if (i == c.oddLine) {
+                text += c.odd + "\r\n";
+                continue;
+            }
+            state = state * 1664525u + 1013904223u;
+            std::string line = std::to_string(i) + sep + (state & 1 ? "1" : "0") + sep + "4.9" +
+                               std::to_string(state % 97) + sep + (state & 2 ? "1" : "0") + sep +
+                               std::to_string(static_cast<int>(state % 2001) - 1000) + "e-3" + sep + "1" +
+                               sep + "25" + sep;
+            if (c.decimal == ',') std::replace(line.begin(), line.end(), '.', ',');
+            text += line + (i < 60000 || c.lastLineEnd ? "\r\n" : "");
+        }
+        ASSERT_GT(text.size(), size_t{6} << 18);  // six stretches or more
+        const std::filesystem::path file = folder.Path() / "L_1.csv";
+        std::ofstream(file, std::ios::binary) << text;
+
+        std::string plainError, fileError;
+        std::istringstream in(text);
+        const std::optional<DatalogRecord> plain = ReadDatalog(in, {}, plainError);
+        const std::optional<DatalogRecord> read = ReadDatalogFile(file, {}, fileError);
+        ASSERT_EQ(plain.has_value(), read.has_value()) << fileError;
+        EXPECT_EQ(ReadDatalogInStretches(file, {}).has_value(), c.oddLine == 0);
+        if (!plain) {
+            EXPECT_EQ(fileError, file.string() + ": " + plainError);
+            EXPECT_EQ(plainError, "line 45007: value \"x\" is not a number");
+            continue;
+        }
+        EXPECT_EQ(read->samples, plain->samples);
+        EXPECT_EQ(read->samples, c.oddLine == 30001 ? 59999 : 60000);
+        EXPECT_EQ(read->lsb, plain->lsb);
+        ASSERT_EQ(read->channels.size(), 3u);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(read->channels[k].origin, plain->channels[k].origin);
+            EXPECT_EQ(read->channels[k].values, plain->channels[k].values);
+            EXPECT_EQ(read->channels[k].fresh, plain->channels[k].fresh);
+            EXPECT_EQ(read->channels[k].freshCount, plain->channels[k].freshCount);
+        }
+        EXPECT_EQ(read->channels[2].freshCount, read->samples);  // the flags of a column all set
+    }
 }
 
 TEST(SampleTimes, ReadsTimesOfEitherSeparatorSkippingHeadings) {
