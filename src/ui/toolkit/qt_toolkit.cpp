@@ -196,4 +196,15 @@ std::string QtToolkit::AskSaveFileName(QWidget* parent, const std::string& capti
     return dialog.selectedFiles().front().toStdString();
 }
 
+std::vector<std::string> QtToolkit::AskOpenFileNames(QWidget* parent, const std::string& caption,
+                                                     const std::string& filter, bool several) {
+    QFileDialog dialog(parent, QString::fromStdString(caption), QString(), QString::fromStdString(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    std::vector<std::string> chosen;
+    if (dialog.exec() != QDialog::Accepted) return chosen;
+    for (const QString& f : dialog.selectedFiles()) chosen.push_back(f.toStdString());
+    return chosen;
+}
+
 }  // namespace kyrin

@@ -33,6 +33,8 @@ class QtToolkit final : public Toolkit {
     bool AskYesNo(const std::string& text) override;
     std::string AskSaveFileName(QWidget* parent, const std::string& caption, const std::string& suggestedName,
                                 const std::string& filter) override;
+    std::vector<std::string> AskOpenFileNames(QWidget* parent, const std::string& caption,
+                                              const std::string& filter, bool several) override;
 
   private:
     std::string title_;

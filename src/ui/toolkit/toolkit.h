@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/outcome.h"
 #include "base/outcome_text.h"
@@ -43,6 +44,12 @@ class Toolkit : public MessageBoxService, public OutcomeReporter, public BusyPoi
     /// person to ask: cancelled.
     virtual std::string AskSaveFileName(QWidget* /*parent*/, const std::string& /*caption*/,
                                         const std::string& /*suggestedName*/, const std::string& /*filter*/) {
+        return {};
+    }
+    /// The open-file dialog over `parent`: the existing files chosen (one, or several when
+    /// `several`), or none when cancelled. Without a person to ask: none.
+    virtual std::vector<std::string> AskOpenFileNames(QWidget* /*parent*/, const std::string& /*caption*/,
+                                                      const std::string& /*filter*/, bool /*several*/) {
         return {};
     }
 };

@@ -61,6 +61,13 @@ std::string TestToolkit::AskSaveFileName(QWidget* parent, const std::string& cap
     return savePath_;
 }
 
+std::vector<std::string> TestToolkit::AskOpenFileNames(QWidget*, const std::string& caption,
+                                                       const std::string&, bool several) {
+    openDialogs_.push_back(caption);
+    if (!several && openPaths_.size() > 1) return {openPaths_.front()};
+    return openPaths_;
+}
+
 void TestToolkit::OnDoEvents(int pass, std::function<void()> action) {
     atPass_[pass] = std::move(action);
 }

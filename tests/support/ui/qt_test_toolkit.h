@@ -38,6 +38,9 @@ class TestToolkit final : public Toolkit {
     /// Records the dialog and gives the scripted path (default: empty, as if cancelled).
     std::string AskSaveFileName(QWidget* parent, const std::string& caption, const std::string& suggestedName,
                                 const std::string& filter) override;
+    /// Records the dialog and gives the scripted files (default: none, as if cancelled).
+    std::vector<std::string> AskOpenFileNames(QWidget* parent, const std::string& caption,
+                                              const std::string& filter, bool several) override;
 
     /// `pass` is 1-based, counted since construction or ResetPasses().
     void OnDoEvents(int pass, std::function<void()> action);
@@ -48,6 +51,9 @@ class TestToolkit final : public Toolkit {
     void ResetPasses();
     void AnswerQuestions(bool yes) { answerYes_ = yes; }
     void AnswerSaveDialog(std::string path) { savePath_ = std::move(path); }
+    void AnswerOpenDialog(std::vector<std::string> paths) { openPaths_ = std::move(paths); }
+    /// Captions of the open-file dialogs asked, in order.
+    const std::vector<std::string>& OpenDialogs() const { return openDialogs_; }
 
     int Passes() const { return passes_; }
     /// How many of the passes were waiting ones (WaitForEvents).
@@ -85,6 +91,8 @@ class TestToolkit final : public Toolkit {
     bool answerYes_ = false;
     std::vector<SaveDialog> saveDialogs_;
     std::string savePath_;
+    std::vector<std::string> openPaths_;
+    std::vector<std::string> openDialogs_;
 };
 
 }  // namespace kyrin::test
