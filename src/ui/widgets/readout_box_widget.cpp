@@ -24,15 +24,17 @@ ReadoutBox::ReadoutBox(const QString& objectName, QLabel& caption, QWidget* pare
 }
 
 const ReadoutBox::Glyphs& ReadoutBox::GlyphsForFont() {
-    if (glyphs_.raw.isValid() && glyphs_.font == font()) return glyphs_;
+    if (glyphs_.raw.isValid() && glyphs_.font == font() && glyphs_.dpi == logicalDpiY()) return glyphs_;
     glyphs_ = Glyphs{};
     glyphs_.font = font();
+    glyphs_.dpi = logicalDpiY();
     // The glyphs and advances the shaper gives each character alone; usable when every pair
     // shapes to the sum of its parts (no kerning, no ligature), so that a text's glyph places
     // are the running sum of the advances.
-    const QFontMetricsF metrics(font());
+    // Measured on this widget, as the label's painting measures: the screen's resolution counts.
+    const QFontMetricsF metrics(font(), this);
     const QString all = QString::fromLatin1(Characters);
-    QTextLayout layout(all, font());
+    QTextLayout layout(all, font(), this);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();

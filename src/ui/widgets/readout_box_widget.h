@@ -31,6 +31,7 @@ class ReadoutBox : public QLabel {
     static constexpr char Characters[] = "0123456789.,-";
     struct Glyphs {
         QFont font;
+        int dpi = 0;
         QRawFont raw;
         bool usable = false;
         std::array<quint32, 128> index{};
