@@ -116,8 +116,16 @@ LogLogPlot DensityPlot(const std::string& title, const std::vector<const Channel
         }
         plot.guides.push_back({colour, {d.fromHz, d.median}, {d.toHz, d.median}});
         std::string tones;
+        const std::vector<PlotPoint>& drawn = plot.series.back().points;
         for (const SpectralTone& t : c->tones) {
-            plot.markers.push_back({colour, {t.frequencyHz, d.median * t.ratio}, "", false});
+            // On the drawn curve (whose bands average the peak with its neighbours), at the band
+            // that holds the tone.
+            PlotPoint at{t.frequencyHz, d.median * t.ratio};
+            double nearest = INFINITY;
+            for (const PlotPoint& p : drawn)
+                if (std::abs(std::log(p.x / t.frequencyHz)) < nearest)
+                    nearest = std::abs(std::log(p.x / t.frequencyHz)), at.y = p.y;
+            plot.markers.push_back({colour, at, "", false});
             if (tones.size() < 60) tones += (tones.empty() ? "" : ", ") + Short(t.frequencyHz) + " Hz";
         }
         notes.push_back(std::string(c->channel->valueHeading) + ": median " + Short(d.median) + ", mean " +

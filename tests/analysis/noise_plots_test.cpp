@@ -201,7 +201,8 @@ TEST(NoisePlots, OnePlotOfEachKindPerUnitGroupInTheChannelsColours) {
     EXPECT_EQ(density.bandFrom, 3.2);
     EXPECT_EQ(density.bandTo, 12.8);
     ASSERT_EQ(density.markers.size(), 1u);
-    EXPECT_NEAR(density.markers[0].at.y, 0.4, 1e-12);  // the tone, 20 times the median
+    EXPECT_EQ(density.markers[0].at.x, 6.0);  // the tone, on the drawn curve
+    EXPECT_NEAR(density.markers[0].at.y, 0.02, 1e-12);
 
     const std::string other = RenderLogLogSvg(plots[2].allan);
     EXPECT_NE(other.find(">Power V (V), not plotted: too short</text>"), std::string::npos);
