@@ -52,7 +52,8 @@ std::optional<CapturedSample> EverySampleCapture::Poll() {
 }
 
 std::optional<CapturedSample> EverySampleCapture::Next(double waitSeconds,
-                                                       const std::function<bool()>& failed) {
+                                                       const std::function<bool()>& failed,
+                                                       const std::function<bool()>& stop) {
     if (rest_ && restUntil_) {
         const double now = clock_.MonotonicSeconds();
         if (*restUntil_ > now) {
@@ -65,7 +66,8 @@ std::optional<CapturedSample> EverySampleCapture::Next(double waitSeconds,
     while (true) {
         std::optional<CapturedSample> sample = Poll();
         if (failed && failed()) return std::nullopt;
-        if (sample) return sample;
+        if (sample) return sample;  // handed out, as it was counted, even when a stop came meanwhile
+        if (stop && stop()) return std::nullopt;
         if (clock_.MonotonicSeconds() >= giveUp) return std::nullopt;
     }
 }

@@ -31,8 +31,10 @@ class EverySampleCapture {
     /// One poll of all rows: the sample it completes, if any.
     std::optional<CapturedSample> Poll();
     /// Polls until a sample is complete. Gives up (nothing) once `waitSeconds` pass without
-    /// one, or as soon as `failed` says the link has failed.
-    std::optional<CapturedSample> Next(double waitSeconds, const std::function<bool()>& failed);
+    /// one, as soon as `failed` says the link has failed (a sample of that poll is not handed
+    /// out), or, between polls that complete nothing, when `stop` says a stop was asked for.
+    std::optional<CapturedSample> Next(double waitSeconds, const std::function<bool()>& failed,
+                                       const std::function<bool()>& stop = {});
 
     CaptureSummary Summary() const { return tally_.Summary(); }
     int64_t Polls() const { return polls_; }

@@ -37,7 +37,8 @@ bool SensorCapture::Ended() {
 std::optional<CapturedSample> SensorCapture::Next() {
     if (Ended()) return std::nullopt;
     if (!everySample_) return NextPass();
-    std::optional<CapturedSample> sample = everySample_->Next(QuietSeconds(), [this] { return Ended(); });
+    std::optional<CapturedSample> sample =
+        everySample_->Next(QuietSeconds(), failed_, [this] { return Ended(); });
     if (!sample && !Ended()) end_ = CaptureEnd::Quiet;
     return sample;
 }

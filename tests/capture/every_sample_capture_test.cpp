@@ -164,3 +164,25 @@ TEST_F(CaptureOnSimulator, GivesUpWhenNothingNewComesOrTheLinkFails) {
 
 }  // namespace
 }  // namespace kyrin
+
+namespace kyrin {
+namespace {
+
+TEST_F(CaptureOnSimulator, AStopHandsOutTheSampleItsPollCompletedAndEndsTheWaitOtherwise) {
+    Use(Adapter::Usb, 0x01, 250e-6);
+    EverySampleCapture capture = Capture(0x01);
+    const auto always = [] { return true; };
+    // A stop that is already asked for: the sample the poll completes still comes, and counts.
+    std::optional<CapturedSample> sample;
+    for (int i = 0; i < 100 && !sample; ++i) sample = capture.Next(1.0, {}, always);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(capture.Summary().Kept, 1);
+    // Nothing new to complete: the stop ends the wait after one poll, not after the quiet second.
+    s.sim.card.SetSensorConnected(false);
+    const int64_t polls = capture.Polls();
+    EXPECT_FALSE(capture.Next(1.0, {}, always));
+    EXPECT_EQ(capture.Polls(), polls + 1);
+}
+
+}  // namespace
+}  // namespace kyrin

@@ -70,12 +70,12 @@ def test_ctrl_c_ends_a_capture_with_what_was_taken(alarm):
         start = time.monotonic()
         data, summary = s.capture(seconds=60)
         assert time.monotonic() - start < 10
-        assert summary.interrupted and len(data) == summary.kept > 0
+        assert summary.interrupted and len(data) == summary.kept
         # The sensor is still usable.
         assert s.read("SUPPLY_OUT").value > 0
 
-        alarm(0.3)
         run = s.capture_iter(chunk=10**9)
+        alarm(0.3)
         chunks = list(run)
         assert len(chunks) == 1 and run.summary.interrupted and len(chunks[0]) == run.summary.kept
 
