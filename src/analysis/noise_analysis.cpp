@@ -150,6 +150,7 @@ ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& 
     noise.statistics = ComputeStatistics(series, c.origin);
     noise.period = SeriesPeriod(record, times, used);
     noise.allanGap = noise.densityGap = PlotGap::TooShort;
+    if (noise.analysed == 1) noise.warnings.push_back(TooFew("the noise figures", noise.analysed, 2));
     if (!noise.period) return noise;
 
     constexpr int64_t AllanLeast = 10, DensityLeast = 64, CurveLeast = 40;  // 40: three averaging times

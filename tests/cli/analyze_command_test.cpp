@@ -175,6 +175,12 @@ TEST_F(AnalyzeCommand, SaysWhatIsWrongWithAFileAsTheUserNeedsIt) {
          "needed)\n"
          "kyrin-cli: SHORT_1.csv: X Gryo: too few samples for the noise density (3 analysed, at least 64 "
          "needed)\n"},
+        {"ONE_1.csv",
+         "1,1,0.5,\r\n",
+         {},
+         0,
+         "kyrin-cli: ONE_1.csv: X Gryo: too few samples for the noise figures (1 analysed, at least 2 "
+         "needed)\n"},
         {"ONLY_1.csv",
          "1,1,0.5,\r\n2,1,0.7,\r\n",
          {"--channels", "temp"},
