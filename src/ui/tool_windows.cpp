@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ui/analysis/noise_window.h"
 #include "ui/configuration/alarms_window.h"
 #include "ui/configuration/calibration_window.h"
 #include "ui/configuration/operational_control_window.h"
@@ -18,6 +19,7 @@ constexpr std::array Entries = {
     FreshToolWindow<OperationalControlWindow>(ToolWindow::Operation, "frmOperationalControl"),
     FreshToolWindow<AlarmsWindow>(ToolWindow::Alarms, "frmAlarms"),
     FreshToolWindow<DatalogWindow>(ToolWindow::Datalog, "frmDatalog"),
+    FreshToolWindow<NoiseWindow>(ToolWindow::Noise, "frmNoise"),
     // Kept hidden between openings: its own opening finds it again.
     ToolWindowEntry{ToolWindow::Registers, "frmManualReg", &RegisterWindow::Open,
                     &BuildLoadedToolWindow<RegisterWindow>},

@@ -132,12 +132,14 @@ void MainWindow::BuildMenus() {
     mnuDatalog->setObjectName("mnuDatalog");
     mnuRegisters = bar->addAction("Registers");
     mnuRegisters->setObjectName("mnuRegisters");
+    mnuNoise = bar->addAction("Noise Analysis");
+    mnuNoise->setObjectName("mnuNoise");
     MnuExit = bar->addAction("Exit");
     MnuExit->setObjectName("MnuExit");
 
     // The tool windows are opened through SetToolWindow; until one is set its items stay disabled.
     for (QAction* a : {MnuCal, mnuSampleRate, mnuRange, mnuFiltering, mnuAxuIO, mnuAxuDAC, MnuAlarms,
-                       mnuDatalog, mnuRegisters}) {
+                       mnuDatalog, mnuRegisters, mnuNoise}) {
         a->setEnabled(false);
     }
 }
@@ -259,6 +261,7 @@ void MainWindow::ConnectHandlers() {
     connect(MnuAlarms, &QAction::triggered, this, [this] { OpenToolWindow(ToolWindow::Alarms); });
     connect(mnuDatalog, &QAction::triggered, this, [this] { OpenToolWindow(ToolWindow::Datalog); });
     connect(mnuRegisters, &QAction::triggered, this, [this] { OpenToolWindow(ToolWindow::Registers); });
+    connect(mnuNoise, &QAction::triggered, this, [this] { OpenToolWindow(ToolWindow::Noise); });
     connect(MnuExit, &QAction::triggered, this, [this] { MnuExit_Click(); });
 
     connect(cmdReadData, &QPushButton::clicked, this, [this] { cmdReadData_Click(); });

@@ -31,7 +31,7 @@ class PortDialog;
 class UsbSelectWindow;
 
 /// The tool windows the Configuration menu and the menu bar open.
-enum class ToolWindow { Calibration, Operation, Alarms, Datalog, Registers };
+enum class ToolWindow { Calibration, Operation, Alarms, Datalog, Registers, Noise };
 
 /// frmForm1, the main window: output-register readout and loop, three strip charts, status
 /// register, self-test and power-down; the menus choose the adapter and the device model and
@@ -159,7 +159,7 @@ class MainWindow : public QMainWindow, private ReadoutLoopView {
 
     std::array<FullScale, 3> fullScale_{{{400, -400}, {2, -2}, {800, -800}}};
     std::array<QColor, 13> TraceColor;
-    std::array<std::function<void(QWidget&)>, 5> toolWindows_;
+    std::array<std::function<void(QWidget&)>, 6> toolWindows_;
 
     std::unique_ptr<PortDialog> portDialog_;
     std::unique_ptr<UsbSelectWindow> usbSelect_;
@@ -184,6 +184,7 @@ class MainWindow : public QMainWindow, private ReadoutLoopView {
     QAction* MnuAlarms = nullptr;
     QAction* mnuDatalog = nullptr;
     QAction* mnuRegisters = nullptr;
+    QAction* mnuNoise = nullptr;
     QAction* MnuExit = nullptr;
 
     QGroupBox* frameDataReg = nullptr;

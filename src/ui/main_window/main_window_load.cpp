@@ -278,6 +278,9 @@ void MainWindow::SetToolWindow(ToolWindow which, std::function<void(QWidget&)> o
         case ToolWindow::Registers:
             mnuRegisters->setEnabled(enabled);
             break;
+        case ToolWindow::Noise:
+            mnuNoise->setEnabled(enabled);
+            break;
     }
 }
 

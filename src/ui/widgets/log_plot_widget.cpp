@@ -35,12 +35,47 @@ void LogPlotWidget::SetTitles(const QString& title, const QString& xLabel, const
     update();
 }
 
+void LogPlotWidget::SetPlot(const LogLogPlot& plot) {
+    SetTitles(QString::fromStdString(plot.title), QString::fromStdString(plot.xLabel),
+              QString::fromStdString(plot.yLabel));
+    const auto colour = [](int index) { return QColor(QString::fromStdString(PlotColour(index))); };
+    std::vector<Curve> curves;
+    std::vector<QString> notes;
+    for (const PlotSeries& s : plot.series) {
+        if (s.points.empty()) {
+            notes.push_back(QString::fromStdString(s.name + ", not plotted: " + s.gap));
+            continue;
+        }
+        Curve c{QString::fromStdString(s.name), colour(s.colour), {}};
+        for (size_t i = 0; i < s.points.size(); ++i)
+            c.points.push_back({s.points[i].x, s.points[i].y, i < s.low.size() ? s.low[i] : 0.0,
+                                i < s.high.size() ? s.high[i] : 0.0});
+        curves.push_back(std::move(c));
+    }
+    std::vector<Guide> guides;
+    for (const PlotGuide& g : plot.guides)
+        guides.push_back({{}, colour(g.colour), g.from.x, g.from.y, g.to.x, g.to.y});
+    std::vector<Marker> markers;
+    for (const PlotMarker& m : plot.markers)
+        markers.push_back({QString::fromStdString(m.label), colour(m.colour), m.at.x, m.at.y});
+    for (const std::string& n : plot.notes) notes.push_back(QString::fromStdString(n));
+    std::optional<std::pair<double, double>> band;
+    if (plot.bandFrom < plot.bandTo) {
+        band = std::pair{plot.bandFrom, plot.bandTo};
+        if (!plot.bandName.empty()) notes.push_back(QString::fromStdString("shaded: " + plot.bandName));
+    }
+    SetEmptyText(curves.empty() ? QStringLiteral("nothing to plot") : QString());
+    SetContent(std::move(curves), std::move(guides), std::move(markers), band, std::move(notes));
+}
+
 void LogPlotWidget::SetContent(std::vector<Curve> curves, std::vector<Guide> guides,
-                               std::vector<Marker> markers, std::optional<std::pair<double, double>> band) {
+                               std::vector<Marker> markers, std::optional<std::pair<double, double>> band,
+                               std::vector<QString> notes) {
     curves_ = std::move(curves);
     guides_ = std::move(guides);
     markers_ = std::move(markers);
     band_ = band;
+    notes_ = std::move(notes);
     UpdateRanges();
     update();
 }
@@ -170,9 +205,9 @@ void LogPlotWidget::Paint(QPainter& painter, QSize size) const {
     painter.save();
     painter.setClipRect(area);
     for (const Guide& g : guides_) {
+        if (!(g.x1 > 0) || !(g.y1 > 0) || !(g.x2 > 0) || !(g.y2 > 0)) continue;
         painter.setPen(QPen(g.colour, 1.5, Qt::DashLine));
-        const auto y = [&](double x) { return g.y1 * std::pow(x / g.x1, g.slope); };
-        painter.drawLine(PositionOf(xMin_, y(xMin_)), PositionOf(xMax_, y(xMax_)));
+        painter.drawLine(PositionOf(g.x1, g.y1), PositionOf(g.x2, g.y2));
     }
     for (const Curve& c : curves_) {
         QPainterPath path;
@@ -211,12 +246,15 @@ void LogPlotWidget::Paint(QPainter& painter, QSize size) const {
     struct Entry {
         QString text;
         QColor colour;
-        int kind;  // 0 curve, 1 guide, 2 marker
+        int kind;  // 0 curve, 1 guide, 2 marker, 3 text only
     };
     std::vector<Entry> entries;
     for (const Curve& c : curves_) entries.push_back({c.name, c.colour, 0});
-    for (const Guide& g : guides_) entries.push_back({g.name, g.colour, 1});
-    for (const Marker& m : markers_) entries.push_back({m.name, m.colour, 2});
+    for (const Guide& g : guides_)
+        if (!g.name.isEmpty()) entries.push_back({g.name, g.colour, 1});
+    for (const Marker& m : markers_)
+        if (!m.name.isEmpty()) entries.push_back({m.name, m.colour, 2});
+    for (const QString& n : notes_) entries.push_back({n, Qt::black, 3});
     if (!entries.empty()) {
         const int line = metrics.height() + 2;
         const int rows = std::max(1, static_cast<int>((area.height() - 8) / line));
@@ -233,7 +271,7 @@ void LogPlotWidget::Paint(QPainter& painter, QSize size) const {
             painter.setPen(QPen(e.colour, 2, e.kind == 1 ? Qt::DashLine : Qt::SolidLine));
             if (e.kind == 2)
                 painter.drawEllipse(QPointF(x + 10, y + line / 2.0), 4, 4);
-            else
+            else if (e.kind != 3)
                 painter.drawLine(QPointF(x + 2, y + line / 2.0), QPointF(x + 18, y + line / 2.0));
             painter.setPen(Qt::black);
             painter.drawText(QRectF(x + 22, y, columnWidth - 24, line), Qt::AlignLeft | Qt::AlignVCenter,

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/svg_plot.h"
+
 namespace kyrin {
 
 /// A log-log plot drawn from numbers: curves with optional error bars, dashed guide lines,
@@ -24,13 +26,14 @@ class LogPlotWidget : public QWidget {
         QColor colour;
         std::vector<Point> points;
     };
-    /// A straight line of a log-log plot: y = y1 * (x / x1)^slope, drawn dashed over the plot.
+    /// A straight line of the log-log plot from (x1, y1) to (x2, y2), drawn dashed.
     struct Guide {
-        QString name;
+        QString name;  // empty: no legend entry of its own
         QColor colour;
         double x1 = 1;
         double y1 = 1;
-        double slope = 0;
+        double x2 = 10;
+        double y2 = 1;
     };
     struct Marker {
         QString name;
@@ -41,10 +44,15 @@ class LogPlotWidget : public QWidget {
 
     explicit LogPlotWidget(QWidget* parent);
 
+    /// Shows a plot the analysis describes: its series (with their bars, and a legend line for
+    /// each that has no points saying why), guides, markers, band and notes.
+    void SetPlot(const LogLogPlot& plot);
+
     void SetTitles(const QString& title, const QString& xLabel, const QString& yLabel);
     /// Replaces everything drawn; `band` shades the x range [first, second].
     void SetContent(std::vector<Curve> curves, std::vector<Guide> guides, std::vector<Marker> markers,
-                    std::optional<std::pair<double, double>> band = std::nullopt);
+                    std::optional<std::pair<double, double>> band = std::nullopt,
+                    std::vector<QString> notes = {});
     /// What the plot says when there is nothing to draw ("not plotted: constant").
     void SetEmptyText(const QString& text);
 
@@ -76,6 +84,7 @@ class LogPlotWidget : public QWidget {
     std::vector<Guide> guides_;
     std::vector<Marker> markers_;
     std::optional<std::pair<double, double>> band_;
+    std::vector<QString> notes_;                              // legend lines without a symbol
     double xMin_ = 0.1, xMax_ = 10, yMin_ = 0.1, yMax_ = 10;  // decades shown, as powers of ten
     QString pointerText_;
 };

@@ -17,7 +17,7 @@ TEST(LogPlotWidget, PositionsAndValuesAgreeAndThePointerIsRead) {
     plot.SetTitles("Allan deviation", "tau (s)", "deg/s");
     plot.SetContent(
         {{"X Gyro", Qt::red, {{0.01, 0.05, 0.04, 0.06}, {1.0, 0.005, 0.004, 0.006}, {30.0, 0.002}}}},
-        {{"slope -1/2", Qt::gray, 1.0, 0.005, -0.5}}, {{"ARW", Qt::blue, 1.0, 0.005}});
+        {{"slope -1/2", Qt::gray, 0.01, 0.05, 100.0, 0.0005}}, {{"ARW", Qt::blue, 1.0, 0.005}});
     for (const auto& [x, y] : {std::pair{0.01, 0.05}, std::pair{1.0, 0.005}, std::pair{30.0, 0.002}}) {
         const std::optional<std::pair<double, double>> back = plot.ValueAt(plot.PositionOf(x, y));
         ASSERT_TRUE(back);

@@ -1,0 +1,112 @@
+// The noise analysis window on the offscreen platform: its table is the analysis' table, its
+// plots follow the rows chosen, and Cancel gives the window back at once.
+#include "ui/analysis/noise_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "analysis/datalog_reader.h"
+#include "analysis/noise_table.h"
+#include "support/ui/qt_find.h"
+#include "support/ui/qt_test_environment.h"
+#include "ui/widgets/log_plot_widget.h"
+
+namespace kyrin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Find;
+
+class NoiseWindowTest : public ::testing::Test {
+  protected:
+    NoiseWindowTest() : dir_(fs::temp_directory_path() / ("kyrin_noise_window_" + std::to_string(getpid()))) {
+        fs::create_directories(dir_);
+        window.Form_Load();
+    }
+    ~NoiseWindowTest() override { fs::remove_all(dir_); }
+
+    // A datalog file of white noise on two gyroscopes, `samples` long over `seconds`.
+    fs::path WhiteNoiseFile(const std::string& name, int samples, double seconds) {
+        const fs::path path = dir_ / name;
+        std::ofstream f(path, std::ios::binary);
+        f << "File Name," << name
+          << "\r\nDate,12/25/26\r\nTime,08:00:00\r\nBegin Seconds,100.00\r\nEnd Seconds," << 100.0 + seconds
+          << "\r\n \r\nSample #,XgND,X Gryo,YgND,Y Gyro,\r\n";
+        std::mt19937 random(3);
+        std::normal_distribution<double> gauss(0.0, 0.05);
+        for (int i = 1; i <= samples; ++i)
+            f << i << ",1," << 0.6 + gauss(random) << ",1," << gauss(random) << ",\r\n";
+        return path;
+    }
+
+    fs::path dir_;
+    test::TestEnvironment t;
+    NoiseWindow window{t.env, nullptr};
+};
+
+TEST_F(NoiseWindowTest, TheTableHoldsTheAnalysisFiguresAndThePlotsFollowTheChosenRows) {
+    const fs::path file = WhiteNoiseFile("white.csv", 20000, 20000 / 819.2);
+    t.toolkit.AnswerOpenDialog({file.string()});
+    Find<QPushButton>(window, "cmdOpen").click();
+    window.WaitForAnalysis();
+
+    std::string error;
+    const std::optional<DatalogRecord> record = ReadDatalogFile(file, ChannelSelection{}, error);
+    ASSERT_TRUE(record) << error;
+    const RecordNoise noise = AnalyseRecord(*record, nullptr);
+    auto& table = Find<QTableWidget>(window, "tblFigures");
+    ASSERT_EQ(table.rowCount(), 2);
+    table.sortByColumn(1, Qt::AscendingOrder);  // by channel: X Gryo, Y Gyro
+    for (int row = 0; row < 2; ++row) {
+        std::string line = NoiseTableRow("white.csv", noise.channels[static_cast<size_t>(row)]);
+        line.pop_back();
+        QStringList shown;
+        for (int c = 0; c < table.columnCount(); ++c) shown << table.item(row, c)->text();
+        // Numbers are shown as numbers; compared as the table's text they read the same.
+        QStringList expected = QString::fromStdString(line).split('\t');
+        for (int c = 0; c < expected.size(); ++c) {
+            bool a = false, b = false;
+            const double x = expected[c].toDouble(&a), y = shown[c].toDouble(&b);
+            if (a && b)
+                EXPECT_DOUBLE_EQ(x, y) << c;
+            else
+                EXPECT_EQ(expected[c], shown[c]) << c;
+        }
+    }
+    EXPECT_TRUE(Find<QPushButton>(window, "cmdSaveNumbers").isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(window, "cmdSaveKalibr").isEnabled());  // no accelerometer
+
+    table.selectAll();
+    auto& allan = Find<LogPlotWidget>(window, "picAllan");
+    const QPointF at = allan.PositionOf(1.0, 0.01);
+    EXPECT_TRUE(allan.ValueAt(at));  // curves are drawn, so the pointer reads values
+}
+
+TEST_F(NoiseWindowTest, CancelGivesTheWindowBackAndAFileThatIsNotADatalogSaysWhy) {
+    const fs::path big = WhiteNoiseFile("big.csv", 400000, 400000 / 819.2);
+    window.OpenFiles({big});
+    EXPECT_TRUE(window.Analysing());
+    EXPECT_FALSE(Find<QPushButton>(window, "cmdOpen").isEnabled());
+    Find<QPushButton>(window, "cmdCancel").click();
+    EXPECT_FALSE(window.Analysing());
+    EXPECT_TRUE(Find<QPushButton>(window, "cmdOpen").isEnabled());
+    EXPECT_EQ(Find<QLabel>(window, "lblFiles").text(), "Analysis cancelled");
+
+    const fs::path text = dir_ / "notes.csv";
+    std::ofstream(text) << "hello\n";
+    window.OpenFiles({text});
+    window.WaitForAnalysis();
+    EXPECT_EQ(Find<QTableWidget>(window, "tblFigures").rowCount(), 0);
+    EXPECT_TRUE(Find<QLabel>(window, "lblMessages").text().contains("notes.csv"))
+        << Find<QLabel>(window, "lblMessages").text().toStdString();
+}
+
+}  // namespace
+}  // namespace kyrin
