@@ -259,7 +259,8 @@ void LogPlotWidget::Paint(QPainter& painter, QSize size) const {
         const int line = metrics.height() + 2;
         const int rows = std::max(1, static_cast<int>((area.height() - 8) / line));
         const int columns = (static_cast<int>(entries.size()) + rows - 1) / rows;
-        const double columnWidth = std::min(220.0, (area.width() - 8) / columns);
+        const double columnWidth =
+            std::min(std::max(220.0, area.width() * 0.6), (area.width() - 8) / columns);
         const int used = std::min(rows, static_cast<int>(entries.size()));
         const QRectF box(area.right() - columnWidth * columns - 4, area.top() + 4, columnWidth * columns,
                          used * line + 4);
