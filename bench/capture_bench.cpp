@@ -7,7 +7,9 @@
 //   missed         samples the sensor made that the caller never got (truth from the sensor's
 //                  count, which may hold one more: the next sample begun in the last poll)
 //   missed_counted what the capture itself counted as missed (every-sample only)
-//   duplicates     lines that repeat the sample before (truth: identical words)
+//   duplicates     lines that repeat the sample before (identical words; with three channels
+//                  two samples of the sensor now and then have the same words, so only the
+//                  plain reads' figure, from the new-data flags, is a count of repeats)
 //   rested         share of the time the capture slept between samples (every-sample only)
 // Run: build/release/capture_bench (after cmake --build --preset release --target capture_bench)
 #include <benchmark/benchmark.h>
@@ -141,7 +143,8 @@ void BM_EverySample(benchmark::State& state) {
         const double produced = static_cast<double>(b.sim.sensor.SamplesProduced() - producedAtFirst + 1);
         const CaptureSummary summary = capture.Summary();
         const auto kept = static_cast<double>(summary.Kept);
-        Report(state, kept - 1, last - first->Time, kept - duplicates, produced, duplicates,
+        // Every kept sample was fresh in every register: each is one sample of the sensor.
+        Report(state, kept - 1, last - first->Time, kept, produced, duplicates,
                static_cast<double>(summary.Missed), b.messages);
         state.counters["rested"] = rested / (b.clock.MonotonicSeconds() - start);
     }
@@ -160,6 +163,7 @@ BENCHMARK(BM_EverySample)
     ->Args({0, 1, 20000, 0, 0})
     ->Args({0, 2, 20000, 0, 0})
     ->Args({0, 3, 20000, 0, 0})
+    ->Args({0, 1, 1000000, 0, 0})
     ->Args({0, 1, 1000000, 1, 0})
     ->Args({0, 1, 1000000, 1, 1})
     ->Iterations(1)

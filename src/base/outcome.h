@@ -30,6 +30,9 @@ enum class MessageKey {
     SpiRead,                 // a reply was short or missing
     SpiSetup,                // the word delay could not be set or read back
     SpiBits,                 // the static bits could not be set
+    DatalogNoChannel,        // a datalog run was asked for with no channel ticked
+    DatalogFileAccess,       // subject: a datalog file's name; reason: why it cannot be created
+    DatalogFileWrite,        // subject: a datalog file's name; reason: why writing it failed
 };
 
 struct Outcome {

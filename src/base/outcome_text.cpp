@@ -11,7 +11,28 @@ OutcomeMessage Plain(std::string text) {
     return {std::move(text), std::nullopt, MessageIcon::None};
 }
 
+// A warning of several paragraphs: in the box a line break first and a blank line between them.
+OutcomeMessage Warning(const std::vector<std::string>& paragraphs) {
+    std::string text;
+    for (const std::string& p : paragraphs) text += (text.empty() ? "\r\n" : "\r\n\r\n") + p;
+    return {std::move(text), std::nullopt, MessageIcon::Exclamation};
+}
+
 }  // namespace
+
+std::vector<std::string> MessageParagraphs(const Outcome& o) {
+    switch (o.key) {
+        case MessageKey::DatalogFileAccess:
+            return {"FILE ACCESS ERROR", "File name = " + o.subject,
+                    "This file may already be open by another application.",
+                    "Close the file or choose a different file name.", "The system reports: " + o.reason};
+        case MessageKey::DatalogFileWrite:
+            return {"FILE WRITE ERROR", "File name = " + o.subject, "The system reports: " + o.reason,
+                    "This file was not written. The files completed before it are kept."};
+        default:
+            return {};
+    }
+}
 
 OutcomeMessage MessageFor(const Outcome& o) {
     switch (o.key) {
@@ -46,6 +67,11 @@ OutcomeMessage MessageFor(const Outcome& o) {
             return Plain("Error Setting up SPI");
         case MessageKey::SpiBits:
             return Plain("Error Setting SPI Bits");
+        case MessageKey::DatalogNoChannel:
+            return {"Please check at least one DATA SELECTION box.", std::string(), MessageIcon::None};
+        case MessageKey::DatalogFileAccess:
+        case MessageKey::DatalogFileWrite:
+            return Warning(MessageParagraphs(o));
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/outcome.h"
 
@@ -19,5 +20,10 @@ struct OutcomeMessage {
 
 /// The one place an outcome is worded. A success, or a key without words, gives an empty text.
 OutcomeMessage MessageFor(const Outcome& outcome);
+
+/// The paragraphs of a message that has several, for a front end that lays them out its own way
+/// (kyrin-cli: one line each); MessageFor's text is them as a message box shows them. Empty for
+/// a message of one paragraph.
+std::vector<std::string> MessageParagraphs(const Outcome& outcome);
 
 }  // namespace kyrin

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/outcome_text.h"
 #include "base/text_compare.h"
 #include "cli/commands.h"
 #include "cli/every_sample_log.h"
@@ -25,20 +26,18 @@ namespace kyrin::cli {
 
 namespace {
 
-// The run's messages, their CR LF line breaks as lines on standard error.
-class LogMessages final : public MessageBoxService {
+// What the run reports, on standard error: a message of several paragraphs one line each.
+class LogReports final : public OutcomeReporter {
   public:
-    explicit LogMessages(StderrMessages& err) : err_(err) {}
-    void MessageBox(const std::string& text, const std::optional<std::string>&, MessageIcon) override {
-        std::string_view rest = text;
-        std::string lines;
-        while (!rest.empty()) {
-            const size_t end = rest.find("\r\n");
-            const std::string_view line = rest.substr(0, end);
-            if (!line.empty()) lines.append(lines.empty() ? "kyrin-cli: " : "  ").append(line).append("\n");
-            if (end == std::string_view::npos) break;
-            rest.remove_prefix(end + 2);
+    explicit LogReports(StderrMessages& err) : err_(err) {}
+    void Report(const Outcome& outcome) override {
+        const std::vector<std::string> paragraphs = MessageParagraphs(outcome);
+        if (paragraphs.empty()) {
+            err_.Write("kyrin-cli: " + MessageFor(outcome).text + "\n");
+            return;
         }
+        std::string lines;
+        for (const std::string& p : paragraphs) lines += (lines.empty() ? "kyrin-cli: " : "  ") + p + "\n";
         err_.Write(lines);
     }
 
@@ -228,7 +227,7 @@ int RunLog(CommandRun& run) {
     RegisterSampler registerSampler(ctx.Registers, ctx.LastRead, settings.channels, settings.lsb, format,
                                     [&] { return cardReady() && !run.messages.failed; });
     const bool progress = &run.err == &std::cerr && isatty(STDERR_FILENO) == 1;
-    LogMessages messages(run.messages);
+    LogReports reports(run.messages);
     PosixFileStore files;
     const std::filesystem::path directory = o.dir.value_or(".");
     std::optional<EverySampleLog> everySample;
@@ -243,7 +242,7 @@ int RunLog(CommandRun& run) {
                               if (everySample) everySample->FileWritten(file);
                           });
         outcome = RunDatalogFiles(settings, format, directory, sampler, hooks,
-                                  {ctx.services.clock, ctx.services.delay, locale, messages, files});
+                                  {ctx.services.clock, ctx.services.delay, locale, reports, files});
     }
     if (everySample && !everySample->Finish() && outcome.end == DatalogEnd::Completed) return ExitFailed;
     switch (outcome.end) {

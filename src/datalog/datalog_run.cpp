@@ -25,18 +25,6 @@ size_t EstimatedLineBytes(const ChannelSelection& channels) {
 
 }  // namespace
 
-std::string FileAccessMessage(const std::string& fileName, const std::string& reason) {
-    return "\r\nFILE ACCESS ERROR\r\n\r\nFile name = " + fileName +
-           "\r\n\r\nThis file may already be open by another application.\r\n\r\nClose the file or choose a "
-           "different file name.\r\n\r\nThe system reports: " +
-           reason;
-}
-
-std::string FileWriteMessage(const std::string& fileName, const std::string& reason) {
-    return "\r\nFILE WRITE ERROR\r\n\r\nFile name = " + fileName + "\r\n\r\nThe system reports: " + reason +
-           "\r\n\r\nThis file was not written. The files completed before it are kept.";
-}
-
 RegisterSampler::RegisterSampler(RegisterAccess& registers, const LastReadRecord& lastRead,
                                  const ChannelSelection& channels, bool lsb, const DatalogFormat& format,
                                  std::function<bool()> linkReady)
@@ -123,7 +111,7 @@ DatalogOutcome RunDatalogFiles(const DatalogSettings& settings, const DatalogFor
                                size_t memoryLimit) {
     DatalogOutcome outcome;
     const auto cannotCreate = [&](const std::string& name, const std::string& reason) {
-        services.messages.MessageBox(FileAccessMessage(name, reason), std::nullopt, MessageIcon::Exclamation);
+        services.reports.Report(Outcome::Failure(MessageKey::DatalogFileAccess, name, {}, reason));
         outcome.end = DatalogEnd::CannotCreate;
         return outcome;
     };
@@ -176,8 +164,7 @@ DatalogOutcome RunDatalogFiles(const DatalogSettings& settings, const DatalogFor
                   file->Commit(reason);
         file.reset();  // a file that was not committed leaves nothing behind
         if (!written) {
-            services.messages.MessageBox(FileWriteMessage(name, reason), std::nullopt,
-                                         MessageIcon::Exclamation);
+            services.reports.Report(Outcome::Failure(MessageKey::DatalogFileWrite, name, {}, reason));
             outcome.end = DatalogEnd::WriteFailed;
             return outcome;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/outcome.h"
 #include "datalog/datalog_file.h"
 #include "datalog/datalog_file_store.h"
 #include "datalog/datalog_settings.h"
@@ -16,18 +17,9 @@
 #include "platform/clock.h"
 #include "platform/delay_service.h"
 #include "platform/locale.h"
-#include "platform/message_box.h"
 #include "registers/register_access.h"
 
 namespace kyrin {
-
-inline constexpr const char* NoChannelMessage = "Please check at least one DATA SELECTION box.";
-
-/// The warning for a file that cannot be created (exclamation icon, the application's title),
-/// with the system's reason after it.
-std::string FileAccessMessage(const std::string& fileName, const std::string& reason);
-/// The warning for a file whose writing failed, with the system's reason.
-std::string FileWriteMessage(const std::string& fileName, const std::string& reason);
 
 /// How one sample is taken: appends the new-data flag and the value of every selected channel,
 /// each followed by the separator, to `line`. False when the link failed during the sample, so
@@ -94,15 +86,15 @@ struct DatalogRunServices {
     Clock& clock;
     DelayService& delay;
     Locale& locale;
-    MessageBoxService& messages;
+    OutcomeReporter& reports;  // hears of a file that cannot be created or written
     DatalogFileStore& files;
 };
 
 enum class DatalogEnd {
     Completed,     // every file written
     Cancelled,     // the end was asked for; the file in progress was written
-    CannotCreate,  // a file could not be created (the message was shown)
-    WriteFailed,   // a file could not be written (the message was shown; nothing under its name)
+    CannotCreate,  // a file could not be created (reported)
+    WriteFailed,   // a file could not be written (reported; nothing under its name)
     LinkFailed,    // the adapter failed (it said so); the samples before the failure were written
 };
 

@@ -302,6 +302,11 @@ TEST_F(DatalogRunTest, SecondFileThatCannotBeCreatedEndsTheRunAfterTheFirst) {
         "reports: Is a directory");
     EXPECT_EQ(messages.shown[0].title, std::nullopt);  // the application's title
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+    // Reported as an outcome, worded by the front end.
+    ASSERT_EQ(messages.outcomes.size(), 1u);
+    EXPECT_EQ(messages.outcomes[0].key, MessageKey::DatalogFileAccess);
+    EXPECT_EQ(messages.outcomes[0].subject, "DATALOG_2.csv");
+    EXPECT_EQ(messages.outcomes[0].reason, "Is a directory");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_2.csv"}));
     EXPECT_EQ(hooks.shownFiles, std::vector<int64_t>{1});
 }

@@ -230,7 +230,7 @@ void DatalogWindow::txtFileName_Change() {
 
 void DatalogWindow::cmdStartDatalog_Click() {
     if (!AnyChannelSelected(SettingsFromControls().channels)) {
-        env_.toolkit.MessageBox(NoChannelMessage, std::string(), MessageIcon::None);
+        env_.toolkit.Report(Outcome::Failure(MessageKey::DatalogNoChannel));
         return;
     }
     if (cmdStartDatalog->text() == StartCaption) {
