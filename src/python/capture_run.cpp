@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/number_format.h"
-#include "platform/deadline_delay.h"
 #include "registers/register_table.h"
 
 namespace py = pybind11;
@@ -31,10 +30,11 @@ CaptureRun::CaptureRun(std::shared_ptr<SensorSession> session, std::vector<int16
         py::gil_scoped_release release;
         const std::lock_guard lock(session_->Lock());
         session_->CheckReady();
-        // Resting between samples as kyrin-cli does: the processor is free until the next is due.
+        // Polls back to back, without kyrin-cli's rests between samples: woken from them here,
+        // the capture missed several times more of the sensor's samples.
         capture_.emplace(
             session_->ctx(), rows_, everySample, [this] { return session_->Reports().Failed(); },
-            [this] { return StopAsked(); }, DeadlineDelay::SleepOnSteadyClock);
+            [this] { return StopAsked(); });
         start_ = session_->ctx().services.clock.MonotonicSeconds();
         nextSignalCheck_ = start_ + SignalCheckSeconds;
     }
