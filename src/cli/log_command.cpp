@@ -12,7 +12,6 @@
 #include "base/outcome_text.h"
 #include "base/text_compare.h"
 #include "cli/commands.h"
-#include "cli/every_sample_log.h"
 #include "cli/interrupt_stop.h"
 #include "cli/sample_capture.h"
 #include "datalog/channel_names.h"
@@ -20,6 +19,7 @@
 #include "datalog/sample_times.h"
 #include "platform/posix_locale.h"
 #include "program/context.h"
+#include "program/every_sample_datalog.h"
 #include "registers/gyro_scale.h"
 
 namespace kyrin::cli {
@@ -230,8 +230,16 @@ int RunLog(CommandRun& run) {
     LogReports reports(run.messages);
     PosixFileStore files;
     const std::filesystem::path directory = o.dir.value_or(".");
-    std::optional<EverySampleLog> everySample;
-    if (o.everySample) everySample.emplace(run, settings, format, directory, files);
+    std::optional<EverySampleDatalog> everySample;
+    if (o.everySample)
+        everySample.emplace(
+            ctx, settings, format, directory, files, [&run] { return run.messages.failed.load(); },
+            EverySampleNotices{[&run](const std::string& name, const std::string& reason) {
+                                   run.messages.Write("kyrin-cli: the time stamps could not be written to " +
+                                                      name + ": " + reason + "\n");
+                               },
+                               [&run](double seconds) { SayQuiet(run, seconds); }},
+            DeadlineDelay::SleepOnSteadyClock);
     DatalogSampler& sampler = everySample ? static_cast<DatalogSampler&>(*everySample) : registerSampler;
     DatalogOutcome outcome;
     {
@@ -244,7 +252,10 @@ int RunLog(CommandRun& run) {
         outcome = RunDatalogFiles(settings, format, directory, sampler, hooks,
                                   {ctx.services.clock, ctx.services.delay, locale, reports, files});
     }
-    if (everySample && !everySample->Finish() && outcome.end == DatalogEnd::Completed) return ExitFailed;
+    if (everySample) {
+        PrintCaptureSummary(run, everySample->Finish());
+        if (!everySample->TimesWritten() && outcome.end == DatalogEnd::Completed) return ExitFailed;
+    }
     switch (outcome.end) {
         case DatalogEnd::Completed:
             return ExitOk;

@@ -1,8 +1,5 @@
 #include "cli/sample_capture.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -45,13 +42,6 @@ std::optional<std::string> ApplyChannelList(const std::string& text, CliOptions&
     return std::nullopt;
 }
 
-std::vector<int16_t> ChannelRows(const ChannelSelection& channels) {
-    std::vector<int16_t> rows;
-    for (const DatalogChannel& c : DatalogChannels)
-        if (channels[static_cast<size_t>(c.row)]) rows.push_back(c.row);
-    return rows;
-}
-
 std::vector<int16_t> StreamRows(const CliOptions& o) {
     std::string_view unknown;
     if (o.channels) return ChannelRows(*ChannelsNamed(*o.channels, unknown));  // checked when parsed
@@ -62,85 +52,28 @@ std::vector<int16_t> StreamRows(const CliOptions& o) {
 
 SampleCapture::SampleCapture(CommandRun& run, std::span<const int16_t> rows, std::function<bool()> stop)
     : run_(run),
-      rows_(rows.begin(), rows.end()),
-      stop_(std::move(stop)),
-      handedOut_(1.0),
-      queue_(QueueLength) {
-    capture_.emplace(
-        run.ctx, rows_, true, [&run] { return run.messages.failed.load(); },
-        [this] { return ending_ || Stopped(); }, DeadlineDelay::SleepOnSteadyClock);
-    handedOut_ = CaptureTally(capture_->PeriodSeconds());
-    thread_ = std::thread([this] { Capture(); });
-}
-
-SampleCapture::~SampleCapture() {
-    EndCapture();
-}
-
-void SampleCapture::Capture() {
-    // Signals are the main thread's to take: they end the command, not a poll.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    while (true) {
-        std::optional<CapturedSample> sample = capture_->Next();
-        std::unique_lock lock(mutex_);
-        if (sample) changed_.wait(lock, [this] { return count_ < queue_.size() || ending_; });
-        if (!sample || ending_) {
-            captureEnded_ = true;
-            changed_.notify_all();
-            return;
-        }
-        queue_[(head_ + count_) % queue_.size()] = std::move(*sample);
-        ++count_;
-        changed_.notify_all();
-    }
-}
-
-void SampleCapture::EndCapture() {
-    if (!thread_.joinable()) return;
-    {
-        const std::lock_guard lock(mutex_);
-        ending_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-}
-
-bool SampleCapture::Stopped() const {
-    return stop_ && stop_();
-}
+      capture_(
+          run.ctx, rows, [&run] { return run.messages.failed.load(); }, std::move(stop),
+          DeadlineDelay::SleepOnSteadyClock) {}
 
 std::optional<CapturedSample> SampleCapture::Next() {
-    // A stop ends the run at once, as the samples the capture has taken beyond come after it.
-    if (Stopped()) {
-        stopped_ = true;
-        EndCapture();
-        return std::nullopt;
-    }
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return count_ > 0 || captureEnded_; });
-    if (count_ == 0) {
-        lock.unlock();
-        EndCapture();
-        stopped_ = capture_->End() == CaptureEnd::Stopped;
-        if (capture_->End() == CaptureEnd::Quiet)
-            run_.messages.Write("kyrin-cli: no new sample from the sensor in " +
-                                FixedText(capture_->QuietSeconds(), 1) + " s\n");
-        return std::nullopt;
-    }
-    CapturedSample sample = std::move(queue_[head_]);
-    head_ = (head_ + 1) % queue_.size();
-    --count_;
-    lock.unlock();
-    changed_.notify_all();
-    handedOut_.Record(sample.Time, true);
+    std::optional<CapturedSample> sample = capture_.Next();
+    if (!sample && !capture_.Stopped() && capture_.End() == CaptureEnd::Quiet)
+        SayQuiet(run_, capture_.QuietSeconds());
     return sample;
 }
 
 int SampleCapture::Status() const {
-    if (stopped_) return InterruptStop::ExitStatus();
-    switch (capture_->End()) {
+    return CaptureStatus(capture_);
+}
+
+void SampleCapture::PrintSummary() {
+    PrintCaptureSummary(run_, capture_.Finish());
+}
+
+int CaptureStatus(const BackgroundCapture& capture) {
+    if (capture.Stopped()) return InterruptStop::ExitStatus();
+    switch (capture.End()) {
         case CaptureEnd::LinkFailed:
         case CaptureEnd::Quiet:
             return ExitFailed;
@@ -151,12 +84,14 @@ int SampleCapture::Status() const {
     return ExitOk;
 }
 
-void SampleCapture::PrintSummary() {
-    EndCapture();
-    const CaptureSummary s = handedOut_.Summary();
-    run_.err << "kyrin-cli: samples kept " << s.Kept << ", missed " << s.Missed << ", duplicates "
-             << s.Duplicates << "; mean rate " << FixedText(s.MeanRate, 2) << " samples/s, spread "
-             << FixedText(s.RateSpread, 2) << " samples/s\n";
+void SayQuiet(CommandRun& run, double quietSeconds) {
+    run.messages.Write("kyrin-cli: no new sample from the sensor in " + FixedText(quietSeconds, 1) + " s\n");
+}
+
+void PrintCaptureSummary(CommandRun& run, const CaptureSummary& s) {
+    run.err << "kyrin-cli: samples kept " << s.Kept << ", missed " << s.Missed << ", duplicates "
+            << s.Duplicates << "; mean rate " << FixedText(s.MeanRate, 2) << " samples/s, spread "
+            << FixedText(s.RateSpread, 2) << " samples/s\n";
 }
 
 }  // namespace kyrin::cli

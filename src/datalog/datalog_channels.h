@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "registers/register_table.h"
 
@@ -37,5 +38,7 @@ using ChannelSelection = std::array<bool, 13>;
 
 /// True when at least one of rows 1 to 12 is ticked.
 bool AnyChannelSelected(const ChannelSelection& selection);
+/// The output rows of a selection, in box order.
+std::vector<int16_t> ChannelRows(const ChannelSelection& channels);
 
 }  // namespace kyrin

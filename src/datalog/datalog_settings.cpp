@@ -11,6 +11,13 @@ bool AnyChannelSelected(const ChannelSelection& selection) {
     return std::any_of(selection.begin() + 1, selection.end(), [](bool ticked) { return ticked; });
 }
 
+std::vector<int16_t> ChannelRows(const ChannelSelection& channels) {
+    std::vector<int16_t> rows;
+    for (const DatalogChannel& c : DatalogChannels)
+        if (channels[static_cast<size_t>(c.row)]) rows.push_back(c.row);
+    return rows;
+}
+
 namespace {
 
 // The three checks share one shape: default for a text that is not a number, then two bounds,

@@ -1,11 +1,11 @@
-#include "cli/every_sample_log.h"
+#include "program/every_sample_datalog.h"
 
 #include <charconv>
 
 #include "base/number_format.h"
 #include "datalog/sample_times.h"
 
-namespace kyrin::cli {
+namespace kyrin {
 
 namespace {
 
@@ -13,24 +13,26 @@ constexpr size_t TimesChunk = size_t{64} << 10;
 
 }  // namespace
 
-EverySampleLog::EverySampleLog(CommandRun& run, const DatalogSettings& settings, const DatalogFormat& format,
-                               std::filesystem::path directory, DatalogFileStore& files)
-    : run_(run),
-      settings_(settings),
+EverySampleDatalog::EverySampleDatalog(Context& ctx, const DatalogSettings& settings,
+                                       const DatalogFormat& format, std::filesystem::path directory,
+                                       DatalogFileStore& files, std::function<bool()> failed,
+                                       EverySampleNotices notices, EverySampleCapture::Rest rest)
+    : settings_(settings),
       format_(format),
       directory_(std::move(directory)),
       files_(files),
-      capture_(run, ChannelRows(settings.channels), {}) {}
+      notices_(std::move(notices)),
+      capture_(ctx, ChannelRows(settings.channels), std::move(failed), {}, std::move(rest)) {}
 
-void EverySampleLog::TimesFailed(const std::string& reason) {
-    run_.messages.Write("kyrin-cli: the time stamps could not be written to " +
-                        SampleTimesFileName(DatalogFileName(settings_.stem, timesFile_, format_)) + ": " +
-                        reason + "\n");
+void EverySampleDatalog::TimesFailed(const std::string& reason) {
+    if (notices_.timesFailed)
+        notices_.timesFailed(SampleTimesFileName(DatalogFileName(settings_.stem, timesFile_, format_)),
+                             reason);
     times_.reset();
     timesOk_ = false;
 }
 
-void EverySampleLog::StartTimes(int64_t file) {
+void EverySampleDatalog::StartTimes(int64_t file) {
     timesFile_ = file;
     stamps_ = 0;
     timesText_ = SampleTimesHeading;
@@ -40,9 +42,12 @@ void EverySampleLog::StartTimes(int64_t file) {
     if (!times_) TimesFailed(reason);
 }
 
-bool EverySampleLog::TakeSample(std::string& line) {
+bool EverySampleDatalog::TakeSample(std::string& line) {
     const std::optional<CapturedSample> sample = capture_.Next();
-    if (!sample) return false;
+    if (!sample) {
+        if (capture_.End() == CaptureEnd::Quiet && notices_.quiet) notices_.quiet(capture_.QuietSeconds());
+        return false;
+    }
     // Every file but the last holds samplesPerFile samples.
     const int64_t file = taken_++ / settings_.samplesPerFile + 1;
     if (file != timesFile_) {
@@ -75,7 +80,7 @@ bool EverySampleLog::TakeSample(std::string& line) {
     return true;
 }
 
-void EverySampleLog::FileWritten(int64_t file) {
+void EverySampleDatalog::FileWritten(int64_t file) {
     if (file != timesFile_) StartTimes(file);  // a file without samples gets the heading alone
     if (!times_) return;
     std::string reason;
@@ -87,10 +92,9 @@ void EverySampleLog::FileWritten(int64_t file) {
     }
 }
 
-bool EverySampleLog::Finish() {
+CaptureSummary EverySampleDatalog::Finish() {
     times_.reset();  // a data file that was not written has no time stamps either
-    capture_.PrintSummary();
-    return timesOk_;
+    return capture_.Finish();
 }
 
-}  // namespace kyrin::cli
+}  // namespace kyrin
