@@ -34,18 +34,18 @@ constexpr double HighSpeedRoundTrip = 250e-6;
 struct Bench {
     Bench(bool usb, int32_t smplPrd, bool threeGyros = false)
         : delay(clock), sim(clock), ctx(Services{clock, delay, messages, sim.port, sim.card, locale}) {
-        BuildRegisterTable(ctx.Table);
+        BuildRegisterTable(ctx.device.Table);
         ctx.SetStartupDefaults();
-        ctx.AppSettings.PortAddress = 0x378;
-        ctx.AppSettings.Interface = InterfaceParallel;
+        ctx.device.AppSettings.PortAddress = 0x378;
+        ctx.device.AppSettings.Interface = InterfaceParallel;
         if (usb) {
-            ctx.CardAccess.FindCards();
-            ctx.AppSettings.Interface = InterfaceUsb;
-            ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
-            ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);  // 10 us on a high-speed card
+            ctx.device.CardAccess.FindCards();
+            ctx.device.AppSettings.Interface = InterfaceUsb;
+            ctx.device.Usb.SetStaticBits(ctx.device.UsbLink.UsbStaticBits);
+            ctx.device.Usb.SetWordDelay(ctx.device.UsbLink.UsbWordDelay);  // 10 us on a high-speed card
             sim.card.SetRoundTrip(delay, HighSpeedRoundTrip);
         }
-        ctx.Registers.WriteRegister(SMPL_PRD, smplPrd);
+        ctx.device.Registers.WriteRegister(SMPL_PRD, smplPrd);
         if (threeGyros)
             rows = {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT};
         else
@@ -86,8 +86,8 @@ void BM_PlainReads(benchmark::State& state) {
         while (b.sim.sensor.SamplesProduced() - producedAtStart < samples) {
             bool fresh = false;
             for (int16_t row : b.rows) {
-                b.ctx.Registers.ReadRegister(row);
-                fresh = fresh || b.ctx.LastRead.NewData != 0;
+                b.ctx.device.Registers.ReadRegister(row);
+                fresh = fresh || b.ctx.device.LastRead.NewData != 0;
             }
             ++lines;
             (fresh ? distinct : duplicates) += 1;
@@ -115,7 +115,7 @@ void BM_EverySample(benchmark::State& state) {
                 rested += seconds;
                 b.clock.Advance(seconds);
             };
-        EverySampleCapture capture(b.ctx.Table, b.ctx.Spi, b.clock, b.rows, b.period, rest);
+        EverySampleCapture capture(b.ctx.device.Table, b.ctx.device.Spi, b.clock, b.rows, b.period, rest);
         const double start = b.clock.MonotonicSeconds();
         std::optional<CapturedSample> first = capture.Next(1.0, {});
         if (!first) {

@@ -46,10 +46,10 @@ struct Bench {
                            : std::make_unique<VirtualDelay>(clock)),
           sim(clock),
           ctx(Services{clock, *delay, messages, sim.port, sim.card, locale}) {
-        BuildRegisterTable(ctx.Table);
+        BuildRegisterTable(ctx.device.Table);
         ctx.SetStartupDefaults();
-        ctx.AppSettings.Interface = InterfaceParallel;
-        ctx.AppSettings.PortAddress = 0x378;
+        ctx.device.AppSettings.Interface = InterfaceParallel;
+        ctx.device.AppSettings.PortAddress = 0x378;
         for (const DatalogChannel& c : DatalogChannels) channels[static_cast<size_t>(c.row)] = true;
     }
     SystemClock realClock;
@@ -71,8 +71,8 @@ void BM_LoopOverReads(benchmark::State& state) {
     const int64_t samples = realPauses ? 50 : 1000;
     Bench b(realPauses);
     DatalogFormat format;
-    RegisterSampler sampler(b.ctx.Registers, b.ctx.LastRead, b.channels, false, format,
-                            LinkReadiness(b.ctx.AppSettings, b.ctx.Cards));
+    RegisterSampler sampler(b.ctx.device.Registers, b.ctx.device.LastRead, b.channels, false, format,
+                            LinkReadiness(b.ctx.device.AppSettings, b.ctx.device.Cards));
     NoEvents hooks;
     NoFile file;
     DatalogLineBuffer lines;
@@ -82,8 +82,8 @@ void BM_LoopOverReads(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         for (int64_t i = 0; i < samples; ++i) {
             for (const DatalogChannel& c : DatalogChannels) {
-                b.ctx.Registers.ReadRegister(c.row);
-                benchmark::DoNotOptimize(b.ctx.LastRead.Scaled);
+                b.ctx.device.Registers.ReadRegister(c.row);
+                benchmark::DoNotOptimize(b.ctx.device.LastRead.Scaled);
             }
         }
         readsSeconds += Seconds(start);

@@ -18,9 +18,9 @@ using namespace kyrin;
 
 struct Bench {
     Bench() : delay(clock), sim(clock), ctx(Services{clock, delay, messages, sim.port, sim.card, locale}) {
-        BuildRegisterTable(ctx.Table);
+        BuildRegisterTable(ctx.device.Table);
         ctx.SetStartupDefaults();
-        ctx.AppSettings.PortAddress = 0x378;
+        ctx.device.AppSettings.PortAddress = 0x378;
     }
     VirtualClock clock;
     VirtualDelay delay;
@@ -32,24 +32,24 @@ struct Bench {
 
 void BM_ReadRegisterParallel(benchmark::State& state) {
     Bench b;
-    b.ctx.AppSettings.Interface = InterfaceParallel;
+    b.ctx.device.AppSettings.Interface = InterfaceParallel;
     for (auto _ : state) {
-        b.ctx.Registers.ReadRegister(PROD_ID);
-        benchmark::DoNotOptimize(b.ctx.LastRead.Value);
+        b.ctx.device.Registers.ReadRegister(PROD_ID);
+        benchmark::DoNotOptimize(b.ctx.device.LastRead.Value);
     }
-    if (b.ctx.LastRead.Value != 27125) state.SkipWithError("wrong PROD_ID over the parallel link");
+    if (b.ctx.device.LastRead.Value != 27125) state.SkipWithError("wrong PROD_ID over the parallel link");
 }
 BENCHMARK(BM_ReadRegisterParallel);
 
 void BM_ReadRegisterUsb(benchmark::State& state) {
     Bench b;
-    b.ctx.CardAccess.FindCards();
-    b.ctx.AppSettings.Interface = InterfaceUsb;
+    b.ctx.device.CardAccess.FindCards();
+    b.ctx.device.AppSettings.Interface = InterfaceUsb;
     for (auto _ : state) {
-        b.ctx.Registers.ReadRegister(PROD_ID);
-        benchmark::DoNotOptimize(b.ctx.LastRead.Value);
+        b.ctx.device.Registers.ReadRegister(PROD_ID);
+        benchmark::DoNotOptimize(b.ctx.device.LastRead.Value);
     }
-    if (b.ctx.LastRead.Value != 27125 || b.messages.count != 0) state.SkipWithError("USB link failed");
+    if (b.ctx.device.LastRead.Value != 27125 || b.messages.count != 0) state.SkipWithError("USB link failed");
 }
 BENCHMARK(BM_ReadRegisterUsb);
 

@@ -115,11 +115,11 @@ struct Rig {
           env{ctx, toolkit, system, registry, process, portAccess} {
         tport.target = &sim.port;
         ctx.SetStartupDefaults();
-        BuildRegisterTable(ctx.Table);
-        ctx.AppSettings.Interface = interface;
-        ctx.AppSettings.PortAddress = 0x378;
-        ctx.AppSettings.Device = 27125;
-        if (interface == InterfaceUsb) ctx.CardAccess.FindCards();
+        BuildRegisterTable(ctx.device.Table);
+        ctx.device.AppSettings.Interface = interface;
+        ctx.device.AppSettings.PortAddress = 0x378;
+        ctx.device.AppSettings.Device = 27125;
+        if (interface == InterfaceUsb) ctx.device.CardAccess.FindCards();
     }
 
     SystemClock clock;
@@ -191,10 +191,10 @@ void BM_RegisterTraffic(benchmark::State& state) {
         const double cpuStart = ThreadCpuSeconds();
         for (int c = 0; c < Cycles; ++c) {
             for (int16_t row = SUPPLY_OUT; row <= AUX_ADC; ++row) {
-                rig.ctx.Registers.ReadRegister(row);
-                benchmark::DoNotOptimize(rig.ctx.LastRead.Scaled);
+                rig.ctx.device.Registers.ReadRegister(row);
+                benchmark::DoNotOptimize(rig.ctx.device.LastRead.Scaled);
             }
-            rig.ctx.Registers.ReadRegister(STATUS);
+            rig.ctx.device.Registers.ReadRegister(STATUS);
             rig.delay.DelayMs(0);
         }
         cpu += ThreadCpuSeconds() - cpuStart;

@@ -18,10 +18,10 @@ using namespace kyrin;
 
 struct Bench {
     Bench() : delay(clock), sim(clock), ctx(Services{clock, delay, messages, sim.port, sim.card, locale}) {
-        BuildRegisterTable(ctx.Table);
+        BuildRegisterTable(ctx.device.Table);
         ctx.SetStartupDefaults();
-        ctx.AppSettings.Interface = InterfaceUsb;
-        ctx.CardAccess.FindCards();
+        ctx.device.AppSettings.Interface = InterfaceUsb;
+        ctx.device.CardAccess.FindCards();
     }
     SystemClock clock;
     DeadlineDelay delay;
@@ -33,8 +33,8 @@ struct Bench {
 
 void BM_ReadRegisterByIndex(benchmark::State& state) {
     Bench b;
-    for (auto _ : state) benchmark::DoNotOptimize(b.ctx.Registers.ReadRegister(PROD_ID).Value);
-    if (b.ctx.LastRead.Value != 27125 || b.messages.count != 0) state.SkipWithError("USB link failed");
+    for (auto _ : state) benchmark::DoNotOptimize(b.ctx.device.Registers.ReadRegister(PROD_ID).Value);
+    if (b.ctx.device.LastRead.Value != 27125 || b.messages.count != 0) state.SkipWithError("USB link failed");
 }
 BENCHMARK(BM_ReadRegisterByIndex);
 
@@ -42,10 +42,10 @@ BENCHMARK(BM_ReadRegisterByIndex);
 void BM_ReadRegisterByName(benchmark::State& state) {
     Bench b;
     for (auto _ : state) {
-        const RegisterNameLookup found = LookUpRegisterName(b.ctx.Table, "PROD_ID", RegisterUse::Read);
-        benchmark::DoNotOptimize(b.ctx.Registers.ReadRegister(found.row).Value);
+        const RegisterNameLookup found = LookUpRegisterName(b.ctx.device.Table, "PROD_ID", RegisterUse::Read);
+        benchmark::DoNotOptimize(b.ctx.device.Registers.ReadRegister(found.row).Value);
     }
-    if (b.ctx.LastRead.Value != 27125 || b.messages.count != 0) state.SkipWithError("USB link failed");
+    if (b.ctx.device.LastRead.Value != 27125 || b.messages.count != 0) state.SkipWithError("USB link failed");
 }
 BENCHMARK(BM_ReadRegisterByName);
 

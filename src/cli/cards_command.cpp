@@ -7,13 +7,13 @@ namespace kyrin::cli {
 
 int RunCards(CommandRun& run) {
     Context& ctx = run.ctx;
-    ctx.CardAccess.EnumerateCards();
-    if (ctx.Cards.CardCount == 0) {
+    ctx.device.CardAccess.EnumerateCards();
+    if (ctx.device.Cards.CardCount == 0) {
         run.err << "kyrin-cli: no USB card found\n";
         return ExitFailed;
     }
-    for (size_t slot = 0; slot < ctx.Cards.UsbCards.size(); ++slot) {
-        const UsbCardInfo& c = ctx.Cards.UsbCards[slot];
+    for (size_t slot = 0; slot < ctx.device.Cards.UsbCards.size(); ++slot) {
+        const UsbCardInfo& c = ctx.device.Cards.UsbCards[slot];
         if (c.Name.empty() || !c.Present) continue;  // a card that failed its identification was reported
         run.out << slot << '\t' << c.Name << '\t' << c.CardType << '\t' << c.Descriptor0 << '\t'
                 << c.Descriptor1 << '\t' << GeneralDecimalText(c.Rev, Separator) << '\t' << c.Speed << '\n';

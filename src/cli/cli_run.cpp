@@ -61,7 +61,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     // Register names are checked before any traffic.
     std::vector<int16_t> rows;
-    if (const int status = ResolveRegisterNames(command, o, session.ctx().Table, err, rows); status != ExitOk)
+    if (const int status = ResolveRegisterNames(command, o, session.ctx().device.Table, err, rows);
+        status != ExitOk)
         return status;
     if (command.reachesSensor) {
         if (!session.Connect()) return ExitFailed;

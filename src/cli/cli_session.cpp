@@ -18,7 +18,7 @@ CliSession::CliSession(const CliOptions& o, std::ostream& err,
     if (o.portAddress) settings.PortAddress = *o.portAddress;
 
     Backends& devices =
-        devices_.emplace(o.simulate, clock_, messages_, settings.Device == 27120 ? 27120 : 27125);
+        devices_.emplace(o.simulate, clock_, messages_, SensorModelFor(settings.Device).Number);
     PortIo* port = &devices.Port();
     EzUsbDriver* usb = &devices.UsbDriver();
     if (Simulation* sim = devices.Sim()) {
@@ -35,8 +35,8 @@ CliSession::CliSession(const CliOptions& o, std::ostream& err,
     ctx_ =
         std::make_unique<Context>(Services{clock_, delay_, messages_, *port, *usb, locale_}, devices.Ids());
     ctx_->SetStartupDefaults();
-    BuildRegisterTable(ctx_->Table);
-    ctx_->AppSettings = settings;
+    BuildRegisterTable(ctx_->device.Table);
+    ctx_->device.AppSettings = settings;
 }
 
 CliSession::~CliSession() = default;

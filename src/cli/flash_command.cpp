@@ -5,7 +5,7 @@
 namespace kyrin::cli {
 
 int RunFlash(CommandRun& run) {
-    run.ctx.Registers.SaveToFlash(FlashWaitMs);
+    run.ctx.device.Registers.SaveToFlash(FlashWaitMs);
     return run.Status();
 }
 

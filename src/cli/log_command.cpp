@@ -218,13 +218,15 @@ int RunLog(CommandRun& run) {
     else
         settings.channels[XGYRO_OUT] = true;
 
-    SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);  // as the main window does at start-up
+    ctx.device.Registers.ReadRegister(
+        SENS_AVG);  // the gyroscope range: the device scales from it  // as the main window does at start-up
     if (run.messages.failed) return ExitFailed;
 
     PosixLocale locale;  // LC_NUMERIC and LC_TIME, as the program's own locale reads them
     const DatalogFormat format = DatalogFormatFor(locale);
-    const auto cardReady = LinkReadiness(ctx.AppSettings, ctx.Cards);
-    RegisterSampler registerSampler(ctx.Registers, ctx.LastRead, settings.channels, settings.lsb, format,
+    const auto cardReady = LinkReadiness(ctx.device.AppSettings, ctx.device.Cards);
+    RegisterSampler registerSampler(ctx.device.Registers, ctx.device.LastRead, settings.channels,
+                                    settings.lsb, format,
                                     [&] { return cardReady() && !run.messages.failed; });
     const bool progress = &run.err == &std::cerr && isatty(STDERR_FILENO) == 1;
     LogReports reports(run.messages);

@@ -30,10 +30,10 @@ std::string Fixed(double value, int decimals) {
 std::vector<FieldVector> CaptureField(CommandRun& run, double seconds, const MagnetometerWords& held,
                                       const char* what) {
     Context& ctx = run.ctx;
-    MagnetometerCapture capture(ctx.Registers, ctx.Table, ctx.Spi, ctx.services.clock);
+    MagnetometerCapture capture(ctx.device.Registers, ctx.device.Table, ctx.device.Spi, ctx.services.clock);
     const bool progress = &run.err == &std::cerr && isatty(STDERR_FILENO) == 1;
     const auto show = [&](double elapsed) {
-        const std::optional<std::vector<FieldVector>> raw = RawField(capture.Field(), held, ctx.Table);
+        const std::optional<std::vector<FieldVector>> raw = RawField(capture.Field(), held, ctx.device.Table);
         const int visited = raw ? CoverageAroundBox(*raw).visited : 0;
         run.err << '\r' << what << ' ' << Fixed(elapsed, 0) << " of " << Fixed(seconds, 0) << " s, coverage "
                 << visited << " of " << CoverageBins << " directions   " << std::flush;
@@ -65,7 +65,7 @@ std::optional<std::string> MagcalArguments(const CliOptions& o) {
 
 int RunMagcal(CommandRun& run) {
     Context& ctx = run.ctx;
-    const RegisterUpdate update{ctx.Registers, ctx.LastRead, ctx.services.delay};
+    const RegisterUpdate update{ctx.device.Registers, ctx.device.LastRead, ctx.services.delay};
     const double seconds = run.options.seconds.value_or(30.0);
     InterruptStop ctrlC;
 
@@ -73,7 +73,7 @@ int RunMagcal(CommandRun& run) {
     if (run.messages.failed) return ExitFailed;
     const std::vector<FieldVector> before = CaptureField(run, seconds, held, "turn the sensor:");
     if (run.messages.failed) return ExitFailed;
-    const MagnetometerCalibration cal = CalibrateMagnetometer(before, held, ctx.Table);
+    const MagnetometerCalibration cal = CalibrateMagnetometer(before, held, ctx.device.Table);
     if (!cal.fit) {
         run.err << "kyrin-cli: no fit from " << before.size() << " samples: " << cal.refusal << '\n';
         return InterruptStop::Requested() ? InterruptStop::ExitStatus() : ExitFailed;
@@ -109,7 +109,7 @@ int RunMagcal(CommandRun& run) {
     run.out << "written\tspread " << Fixed(spreadBefore, 2) << " % before, " << Fixed(spreadAfter, 2)
             << " % after\n";
     if (run.options.flash) {
-        ctx.Registers.SaveToFlash(CalibrationFlashWaitMs);
+        ctx.device.Registers.SaveToFlash(CalibrationFlashWaitMs);
         if (run.messages.failed) return ExitFailed;
         run.out << "flash\tsaved\n";
     }

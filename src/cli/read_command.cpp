@@ -9,7 +9,7 @@ int RunRead(CommandRun& run) {
     Context& ctx = run.ctx;
     UpdateGyroScalesFor(ctx, run.rows);
     for (int16_t row : run.rows) {
-        ctx.Registers.ReadRegister(row);
+        ctx.device.Registers.ReadRegister(row);
         if (run.messages.failed) return ExitFailed;
         PrintRead(run.out, ctx, row);
     }

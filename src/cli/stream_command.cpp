@@ -28,7 +28,7 @@ int RunStream(CommandRun& run) {
     Context& ctx = run.ctx;
     const CliOptions& o = run.options;
     if (o.everySample) return RunEverySampleStream(run);
-    SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
+    ctx.device.Registers.ReadRegister(SENS_AVG);  // the gyroscope range: the device scales from it
     const bool flushEachPass = run.terminal || o.delayMs > 0.0f;
     // Ctrl-C ends the stream after the pass it came in, with every line read so far written out.
     const InterruptStop ctrlC;
@@ -39,9 +39,9 @@ int RunStream(CommandRun& run) {
         if (InterruptStop::Requested()) break;
         line.clear();
         for (const int16_t row : rows) {
-            ctx.Registers.ReadRegister(row);
+            ctx.device.Registers.ReadRegister(row);
             if (row != rows.front()) line += '\t';
-            line += FormatNumber(ctx.LastRead.Scaled, "0.00", Separator);
+            line += FormatNumber(ctx.device.LastRead.Scaled, "0.00", Separator);
         }
         line += '\n';
         if (run.messages.failed) return ExitFailed;  // the pass holds values the link never delivered

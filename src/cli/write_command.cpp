@@ -8,10 +8,10 @@ namespace kyrin::cli {
 int RunWrite(CommandRun& run) {
     Context& ctx = run.ctx;
     const int16_t row = run.rows.front();
-    ctx.Registers.WriteRegister(row, *ParseHexWord(run.options.arguments[1]));
-    if (!run.messages.failed && ctx.Table.Rows[static_cast<size_t>(row)].ReadFlag) {
+    ctx.device.Registers.WriteRegister(row, *ParseHexWord(run.options.arguments[1]));
+    if (!run.messages.failed && ctx.device.Table.Rows[static_cast<size_t>(row)].ReadFlag) {
         ctx.services.delay.DelayMs(ReadBackDelayMs);
-        ctx.Registers.ReadRegister(row);
+        ctx.device.Registers.ReadRegister(row);
         if (run.messages.failed) return ExitFailed;
         PrintRead(run.out, ctx, row);
     }

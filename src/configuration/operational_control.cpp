@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/number_format.h"
-#include "registers/gyro_scale.h"
 #include "registers/register_table.h"
 
 namespace kyrin {
@@ -61,9 +60,9 @@ int32_t UpdateSampleRate(const RegisterUpdate& update, double rateSps) {
     return update.WriteAndReadBack(SMPL_PRD, SmplPrdWord(rateSps), SampleRateWaitMs);
 }
 
-int32_t UpdateRangeAndTaps(const RegisterUpdate& update, RegisterTable& table, int rangeCode, double taps) {
+int32_t UpdateRangeAndTaps(const RegisterUpdate& update, int rangeCode, double taps) {
     const int32_t held = update.WriteAndReadBack(SENS_AVG, SensAvgWord(rangeCode, taps));
-    SETGYROSCALES(update.registers, update.lastRead, table);
+    update.registers.ReadRegister(SENS_AVG);  // the range once more, as the main window asks for it
     return held;
 }
 

@@ -65,8 +65,8 @@ int32_t SensAvgWord(int rangeCode, double taps);
 
 /// Writes the word for `rateSps` to SMPL_PRD, waits 10 ms and returns the word read back.
 int32_t UpdateSampleRate(const RegisterUpdate& update, double rateSps);
-/// Writes SENS_AVG for the range and taps, returns the word read back, and rescales the gyroscope
-/// outputs to the range the sensor now holds (SETGYROSCALES).
-int32_t UpdateRangeAndTaps(const RegisterUpdate& update, RegisterTable& table, int rangeCode, double taps);
+/// Writes SENS_AVG for the range and taps, returns the word read back, and reads SENS_AVG once
+/// more, as the main window's rescaling does; the gyroscope outputs follow the range read.
+int32_t UpdateRangeAndTaps(const RegisterUpdate& update, int rangeCode, double taps);
 
 }  // namespace kyrin

@@ -7,6 +7,7 @@
 #include "base/outcome.h"
 #include "platform/clock.h"
 #include "platform/port_io.h"
+#include "registers/sensor_models.h"
 #include "sim/simulation.h"
 #include "windows_emulation/ezusb_driver.h"
 #include "wire/usb_card_ids.h"
@@ -22,7 +23,7 @@ namespace kyrin {
 class Backends {
   public:
     /// `reports` hears of a real port that cannot be opened; `model` is the simulated sensor's.
-    Backends(bool simulate, Clock& clock, OutcomeReporter& reports, int model = 27125);
+    Backends(bool simulate, Clock& clock, OutcomeReporter& reports, int model = DefaultSensorModel.Number);
     Backends(const Backends&) = delete;
     Backends& operator=(const Backends&) = delete;
     ~Backends();

@@ -3,18 +3,11 @@
 #include <string>
 
 #include "base/outcome.h"
-#include "base/settings.h"
-#include "link/parallel_spi_link.h"
-#include "link/usb_card_access.h"
-#include "link/usb_card_state.h"
-#include "link/usb_spi_link.h"
 #include "platform/clock.h"
 #include "platform/delay_service.h"
 #include "platform/locale.h"
 #include "platform/port_io.h"
-#include "registers/register_access.h"
-#include "registers/register_table.h"
-#include "registers/spi_link.h"
+#include "program/device.h"
 #include "windows_emulation/ezusb_driver.h"
 #include "wire/usb_card_ids.h"
 
@@ -30,36 +23,28 @@ struct Services {
     Locale& locale;
 };
 
-/// The program-wide single instances, created once by the entry routine and handed by
-/// reference to whatever needs them. Tests build a fresh one per test.
+/// What one run of the program keeps between its steps, apart from the device.
+struct Session {
+    bool KeepSettingsFile = false;  // the settings file exists but could not be read: left as it is at exit
+    std::string OsName;             // the operating-system family the driver set-up asks for
+    bool GiveIoDone = false;        // the port-driver set-up ran in this run
+    bool UsbLoopStop = true;        // ends the USB debug window's transfer loop
+};
+
+/// The program-wide single instances, created once by the entry routine (or a test) and handed
+/// by reference to whatever needs them: the services, the device and the session.
 class Context {
   public:
     explicit Context(const Services& services, UsbCardIds ids = DefaultUsbCardIds());
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
-    /// The start-up defaults set before the settings file is read.
+    /// The start-up defaults of the device and the session, set before the settings file is read.
     void SetStartupDefaults();
 
     Services services;
-
-    Settings AppSettings;
-    bool KeepSettingsFile = false;  // the settings file exists but could not be read: left as it is at exit
-    RegisterTable Table;
-    LastReadRecord LastRead;
-    ControlShadows Shadows;
-    std::string OsName;
-    bool GiveIoDone = false;
-    bool UsbLoopStop = true;
-
-    UsbCardState Cards;
-    UsbLinkState UsbLink;
-
-    ParallelSpiLink Parallel;
-    UsbCardAccess CardAccess;
-    UsbSpiLink Usb;
-    SpiLink Spi;
-    RegisterAccess Registers;
+    Device device;
+    Session session;
 };
 
 }  // namespace kyrin

@@ -4,18 +4,18 @@
 
 #include "configuration/register_listing.h"
 #include "program/context.h"
-#include "registers/gyro_scale.h"
 
 namespace kyrin {
 
 void UpdateGyroScalesFor(Context& ctx, std::span<const int16_t> rows) {
     if (std::ranges::any_of(rows, [](int16_t row) { return row >= XGYRO_OUT && row <= ZGYRO_OUT; }))
-        SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
+        ctx.device.Registers.ReadRegister(SENS_AVG);  // the gyroscope range: the device scales from it
 }
 
 std::string CurrentRegisterListing(Context& ctx, char decimalSeparator) {
-    SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
-    return BuildRegisterListing(ctx.Registers, ctx.Table, ctx.LastRead, decimalSeparator);
+    ctx.device.Registers.ReadRegister(SENS_AVG);  // the gyroscope range, as the main window reads it
+    return BuildRegisterListing(ctx.device.Registers, ctx.device.Table, ctx.device.LastRead,
+                                decimalSeparator);
 }
 
 }  // namespace kyrin

@@ -12,10 +12,11 @@ SensorCapture::SensorCapture(Context& ctx, std::span<const int16_t> rows, bool e
                              std::function<bool()> failed, std::function<bool()> stop,
                              EverySampleCapture::Rest rest)
     : ctx_(ctx), rows_(rows.begin(), rows.end()), failed_(std::move(failed)), stop_(std::move(stop)) {
-    SETGYROSCALES(ctx.Registers, ctx.LastRead, ctx.Table);
-    period_ = 1.0 / RateFromWord(ctx.Registers.ReadRegister(SMPL_PRD).Value);
+    ctx.device.Registers.ReadRegister(SENS_AVG);  // the gyroscope range: the device scales from it
+    period_ = 1.0 / RateFromWord(ctx.device.Registers.ReadRegister(SMPL_PRD).Value);
     if (everySample)
-        everySample_.emplace(ctx.Table, ctx.Spi, ctx.services.clock, rows_, period_, std::move(rest));
+        everySample_.emplace(ctx.device.Table, ctx.device.Spi, ctx.services.clock, rows_, period_,
+                             std::move(rest));
     else
         passTally_.emplace(period_);
 }
@@ -48,7 +49,7 @@ std::optional<CapturedSample> SensorCapture::NextPass() {
     sample.Time = ctx_.services.clock.MonotonicSeconds();
     bool fresh = false;
     for (int16_t row : rows_) {
-        sample.Readings.push_back(ctx_.Registers.ReadRegister(row));
+        sample.Readings.push_back(ctx_.device.Registers.ReadRegister(row));
         fresh = fresh || sample.Readings.back().NewData;
     }
     if (Ended() && end_ == CaptureEnd::LinkFailed) return std::nullopt;  // values the link never delivered

@@ -9,6 +9,7 @@
 #include "python/locked_call.h"
 #include "python/sensor.h"
 #include "registers/register_units.h"
+#include "registers/sensor_models.h"
 
 namespace py = pybind11;
 
@@ -207,7 +208,7 @@ void BindSensor(py::module_& m) {
             return Sensor(std::move(session));
         },
         py::arg("adapter") = "parallel", py::arg("simulate") = false, py::arg("address") = 0x378,
-        py::arg("card") = 0, py::arg("device") = 27125,
+        py::arg("card") = 0, py::arg("device") = DefaultSensorModel.Number,
         "Opens the sensor behind an adapter and makes the adapter ready.\n\n"
         "adapter: \"parallel\" (the parallel port at `address`) or \"usb\" (the card in slot `card`, 0 to "
         "3).\n"

@@ -53,8 +53,8 @@ SensorSession::SensorSession(const OpenOptions& o) {
     ctx_ = std::make_unique<Context>(
         Services{clock_, delay_, reports_, devices.Port(), devices.UsbDriver(), locale_}, devices.Ids());
     ctx_->SetStartupDefaults();
-    BuildRegisterTable(ctx_->Table);
-    ctx_->AppSettings = settings;
+    BuildRegisterTable(ctx_->device.Table);
+    ctx_->device.AppSettings = settings;
 
     switch (ConnectAdapter(*ctx_, o.card)) {
         case AdapterProblem::None:
@@ -93,15 +93,15 @@ int16_t RowFor(const RegisterTable& table, std::string_view name, RegisterUse us
 }  // namespace
 
 int16_t SensorSession::ReadableRow(std::string_view name) const {
-    return RowFor(ctx_->Table, name, RegisterUse::Read);
+    return RowFor(ctx_->device.Table, name, RegisterUse::Read);
 }
 
 int16_t SensorSession::WritableRow(std::string_view name) const {
-    return RowFor(ctx_->Table, name, RegisterUse::Write);
+    return RowFor(ctx_->device.Table, name, RegisterUse::Write);
 }
 
 void SensorSession::CheckReady() {
-    if (ctx_->AppSettings.Interface == InterfaceUsb && !ctx_->Cards.CurrentCard.Present)
+    if (ctx_->device.AppSettings.Interface == InterfaceUsb && !ctx_->device.Cards.CurrentCard.Present)
         throw AdapterFailure("the USB card failed before and sends nothing since; open the sensor again");
 }
 
@@ -110,7 +110,7 @@ RegisterReading SensorSession::Read(int16_t row) {
     Context& ctx = *ctx_;
     UpdateGyroScalesFor(ctx, std::span<const int16_t>(&row, 1));
     reports_.ThrowIfFailed();
-    const RegisterReading reading = ctx.Registers.ReadRegister(row);
+    const RegisterReading reading = ctx.device.Registers.ReadRegister(row);
     reports_.ThrowIfFailed();
     return reading;
 }
@@ -118,11 +118,11 @@ RegisterReading SensorSession::Read(int16_t row) {
 std::optional<RegisterReading> SensorSession::Write(int16_t row, int32_t word) {
     CheckReady();
     Context& ctx = *ctx_;
-    ctx.Registers.WriteRegister(row, word);
+    ctx.device.Registers.WriteRegister(row, word);
     reports_.ThrowIfFailed();
-    if (!ctx.Table.Rows[static_cast<size_t>(row)].ReadFlag) return std::nullopt;
+    if (!ctx.device.Table.Rows[static_cast<size_t>(row)].ReadFlag) return std::nullopt;
     ctx.services.delay.DelayMs(ReadBackDelayMs);
-    const RegisterReading reading = ctx.Registers.ReadRegister(row);
+    const RegisterReading reading = ctx.device.Registers.ReadRegister(row);
     reports_.ThrowIfFailed();
     return reading;
 }
@@ -136,7 +136,7 @@ std::string SensorSession::Listing() {
 
 void SensorSession::Flash() {
     CheckReady();
-    ctx_->Registers.SaveToFlash(FlashWaitMs);
+    ctx_->device.Registers.SaveToFlash(FlashWaitMs);
     reports_.ThrowIfFailed();
 }
 

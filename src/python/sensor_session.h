@@ -14,6 +14,7 @@
 #include "program/backends.h"
 #include "program/context.h"
 #include "registers/register_lookup.h"
+#include "registers/sensor_models.h"
 
 namespace kyrin::python {
 
@@ -23,7 +24,7 @@ struct OpenOptions {
     bool simulate = false;
     int32_t address = 0x378;
     int card = 0;
-    int device = 27125;
+    int device = DefaultSensorModel.Number;
 };
 
 /// The core's failures (card and port) kept for the exception that follows them.
@@ -68,7 +69,7 @@ class SensorSession {
     void Flash();
 
     Context& ctx() { return *ctx_; }
-    const RegisterTable& Table() const { return ctx_->Table; }
+    const RegisterTable& Table() const { return ctx_->device.Table; }
     OutcomeRecorder& Reports() { return reports_; }
 
   private:

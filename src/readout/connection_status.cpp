@@ -5,6 +5,7 @@
 #include "base/conversions.h"
 #include "base/number_format.h"
 #include "base/settings.h"
+#include "registers/sensor_models.h"
 
 namespace kyrin {
 
@@ -28,7 +29,7 @@ std::string AdapterText(const ConnectionState& state) {
 std::string SensorText(int32_t productId) {
     const auto id = static_cast<uint16_t>(productId);
     if (id == 0x0000 || id == 0xFFFF) return "No sensor answers";
-    if (id == 27125 || id == 27120) return "Kyrin" + std::to_string(id) + " found";
+    if (const SensorModel* model = SensorModelWithProductId(id)) return std::string(model->Name) + " found";
     return "Unknown sensor, product ID " + WordToHex(id);
 }
 

@@ -1,6 +1,5 @@
 #include "registers/gyro_scale.h"
 
-#include "registers/register_access.h"
 #include "registers/register_table.h"
 
 namespace kyrin {
@@ -24,9 +23,8 @@ float GyroScaleForRange(int32_t sensAvg) {
     return static_cast<float>(rate / 16383.0);
 }
 
-void SETGYROSCALES(RegisterAccess& registers, const LastReadRecord& lastRead, RegisterTable& table) {
-    registers.ReadRegister(SENS_AVG);
-    const float scale = GyroScaleForRange(lastRead.Value);
+void ApplyGyroRange(RegisterTable& table, int32_t sensAvg) {
+    const float scale = GyroScaleForRange(sensAvg);
     for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT})
         table.Rows[static_cast<size_t>(row)].RegScale = scale;
 }

@@ -4,17 +4,16 @@
 
 namespace kyrin {
 
-class RegisterAccess;
 class RegisterTable;
-struct LastReadRecord;
 
 /// The gyroscope output scale for the range code in bits 8..10 of a SENS_AVG value: the
 /// full-scale rate (code 4: 819.15 deg/sec, code 2: half of it, code 1: a quarter) over 16383,
 /// in single precision (0.05, 0.025, 0.0125); every other code gives 0.
 float GyroScaleForRange(int32_t sensAvg);
 
-/// Reads SENS_AVG from the sensor and stores the scale of its range in RegScale of the rows
-/// XGYRO_OUT, YGYRO_OUT and ZGYRO_OUT (the gyroscope offsets keep theirs).
-void SETGYROSCALES(RegisterAccess& registers, const LastReadRecord& lastRead, RegisterTable& table);
+/// Stores the scale of the range in the SENS_AVG value `sensAvg` in RegScale of the rows
+/// XGYRO_OUT, YGYRO_OUT and ZGYRO_OUT (the gyroscope offsets keep theirs). RegisterAccess does
+/// this on every read of SENS_AVG.
+void ApplyGyroRange(RegisterTable& table, int32_t sensAvg);
 
 }  // namespace kyrin

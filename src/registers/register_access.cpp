@@ -1,5 +1,7 @@
 #include "registers/register_access.h"
 
+#include "registers/gyro_scale.h"
+
 namespace kyrin {
 
 int32_t DecodeRegisterWord(const RegisterEntry& row, int32_t raw) {
@@ -36,6 +38,7 @@ RegisterReading RegisterAccess::ReadRegister(int16_t index) {
     if (row->NDflag) lastRead_.NewData = reading.Raw & static_cast<int32_t>(0xFFFF8000u);
     lastRead_.Value = reading.Value;
     lastRead_.Scaled = reading.Scaled;
+    if (index == SENS_AVG) ApplyGyroRange(table_, reading.Value);
     return reading;
 }
 

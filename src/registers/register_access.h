@@ -42,13 +42,14 @@ RegisterReading DecodeReading(const RegisterEntry& row, int16_t index, int32_t r
 /// Register reads and writes by row index, through the SPI link.
 class RegisterAccess {
   public:
-    RegisterAccess(const RegisterTable& table, LastReadRecord& lastRead, ControlShadows& shadows,
-                   SpiLink& link, DelayService& delay)
+    RegisterAccess(RegisterTable& table, LastReadRecord& lastRead, ControlShadows& shadows, SpiLink& link,
+                   DelayService& delay)
         : table_(table), lastRead_(lastRead), shadows_(shadows), link_(link), delay_(delay) {}
 
     /// Reads a readable row and returns the reading; LastRead keeps it too, for the windows that
     /// show the last value (NewData there only changes on rows with NDflag). Other rows (and
-    /// indices outside the table) send nothing and return a reading with Read false.
+    /// indices outside the table) send nothing and return a reading with Read false. A read of
+    /// SENS_AVG sets the gyroscope rows' scale from the range it holds.
     RegisterReading ReadRegister(int16_t index);
     /// Writes the low 16 bits of `value`, upper byte first (ALM_SMPL1 lower byte first), then
     /// waits 0.1 ms; rows without WriteFlag do nothing.
@@ -59,7 +60,7 @@ class RegisterAccess {
     void ReadControlShadows();
 
   private:
-    const RegisterTable& table_;
+    RegisterTable& table_;
     LastReadRecord& lastRead_;
     ControlShadows& shadows_;
     SpiLink& link_;

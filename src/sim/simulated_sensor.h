@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "registers/register_table.h"
+#include "registers/sensor_models.h"
 #include "sim/noise_source.h"
 
 namespace kyrin {
@@ -50,7 +51,7 @@ class SimulatedSensor {
     static constexpr double PrecisionNullSeconds = 30.0;
 
     /// Powers up at the clock's current time with the factory configuration; PROD_ID is `model`.
-    explicit SimulatedSensor(Clock& clock, int model = 27125);
+    explicit SimulatedSensor(Clock& clock, int model = DefaultSensorModel.Number);
 
     Scene& scene() { return scene_; }
 

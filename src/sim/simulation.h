@@ -10,7 +10,8 @@ namespace kyrin {
 /// What --simulate plugs in: one simulated sensor behind both adapters. Hand `port` to the
 /// context as its PortIo and `card` as its EzUsbDriver.
 struct Simulation {
-    explicit Simulation(Clock& clock, int model = 27125) : sensor(clock, model), port(sensor), card(sensor) {}
+    explicit Simulation(Clock& clock, int model = DefaultSensorModel.Number)
+        : sensor(clock, model), port(sensor), card(sensor) {}
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 

@@ -82,9 +82,9 @@ void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
     env.toolkit.DoEvents();
     delay.CalibrateDelay();
     ctx.SetStartupDefaults();
-    const std::optional<std::string> unreadable = ReadSettings(ctx.AppSettings, settingsFile);
-    ctx.KeepSettingsFile = unreadable.has_value();
-    BuildRegisterTable(ctx.Table);
+    const std::optional<std::string> unreadable = ReadSettings(ctx.device.AppSettings, settingsFile);
+    ctx.session.KeepSettingsFile = unreadable.has_value();
+    BuildRegisterTable(ctx.device.Table);
     splash.SetMessage(" ");
     splash.hide();
     if (unreadable)

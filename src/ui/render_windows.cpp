@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "registers/sensor_models.h"
 #include "sim/simulation.h"
 #include "ui/entry.h"
 #include "ui/link/port_dialog.h"
@@ -133,10 +134,10 @@ int RenderWindows(AppEnvironment& env, const std::filesystem::path& folder, Simu
         out.Save(splash, "frmMsg");
     }
 
-    Settings& settings = env.ctx.AppSettings;
+    Settings& settings = env.ctx.device.AppSettings;
     settings.Interface = InterfaceParallel;
     settings.PortAddress = 0x378;
-    settings.Device = 27125;
+    settings.Device = DefaultSensorModel.Number;
     MainWindow window(env, folder / "CommPort.cfg");
     window.Form_Load();
     window.show();

@@ -29,7 +29,8 @@ TEST(AnalysisOfASimulatedRun, GivesTheSimulatedGyroscopeNoise) {
     settings.samplesPerFile = 100000;
     for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT}) settings.channels[static_cast<size_t>(row)] = true;
     const DatalogFormat format = DatalogFormatFor(locale);
-    RegisterSampler sampler(s.ctx.Registers, s.ctx.LastRead, settings.channels, false, format, {});
+    RegisterSampler sampler(s.ctx.device.Registers, s.ctx.device.LastRead, settings.channels, false, format,
+                            {});
     ASSERT_EQ(RunDatalogFiles(settings, format, folder.Path(), sampler, hooks,
                               {s.clock, s.delay, locale, s.messages, files})
                   .end,

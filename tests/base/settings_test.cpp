@@ -321,14 +321,14 @@ TEST_F(SettingsFile, ReplacingKeepsTheFilesIdentity) {
 TEST_F(SettingsFile, FactoryAndDeviceAreCarriedThrough) {
     Put("Interface =  1 \r\nPort Address =  888 \r\nFactory =  3 \r\nDevice =  27120 \r\n");
     test::TestContext t;
-    t.ctx.AppSettings.PortAddress = 5;
-    t.ctx.AppSettings.Factory = 9;
-    t.ctx.AppSettings.Interface = 9;
+    t.ctx.device.AppSettings.PortAddress = 5;
+    t.ctx.device.AppSettings.Factory = 9;
+    t.ctx.device.AppSettings.Interface = 9;
     t.ctx.SetStartupDefaults();
-    EXPECT_EQ(t.ctx.AppSettings, (Settings{0, 5, 0, 0}));
-    ReadSettings(t.ctx.AppSettings, file);
-    t.ctx.AppSettings.Interface = 2;  // changed during the run
-    ASSERT_TRUE(WriteSettings(t.ctx.AppSettings, file));
+    EXPECT_EQ(t.ctx.device.AppSettings, (Settings{0, 5, 0, 0}));
+    ReadSettings(t.ctx.device.AppSettings, file);
+    t.ctx.device.AppSettings.Interface = 2;  // changed during the run
+    ASSERT_TRUE(WriteSettings(t.ctx.device.AppSettings, file));
     EXPECT_EQ(Get(), "Interface =  2 \r\nPort Address =  888 \r\nFactory =  3 \r\nDevice =  27120 \r\n");
 }
 

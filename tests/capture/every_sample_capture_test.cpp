@@ -29,14 +29,15 @@ class CaptureOnSimulator : public ::testing::Test {
     void Use(Adapter adapter, int32_t smplPrd, double roundTrip) {
         if (adapter == Adapter::Usb) {
             ASSERT_TRUE(s.UseUsbCard());
-            uint8_t wordDelay = s.ctx.UsbLink.UsbWordDelay;
-            s.ctx.Usb.SetWordDelay(wordDelay);
+            uint8_t wordDelay = s.ctx.device.UsbLink.UsbWordDelay;
+            s.ctx.device.Usb.SetWordDelay(wordDelay);
             s.sim.card.SetRoundTrip(s.delay, roundTrip);
         }
         s.Write(SMPL_PRD, smplPrd);
     }
     EverySampleCapture Capture(int32_t smplPrd, EverySampleCapture::Rest rest = {}) {
-        return EverySampleCapture(s.ctx.Table, s.ctx.Spi, s.clock, rows, PeriodOf(smplPrd), std::move(rest));
+        return EverySampleCapture(s.ctx.device.Table, s.ctx.device.Spi, s.clock, rows, PeriodOf(smplPrd),
+                                  std::move(rest));
     }
     std::vector<int16_t> rows = OutputRows();
     test::SimulatedContext s;

@@ -20,12 +20,12 @@ class MagnetometerCalibrationOnSimulator : public ::testing::Test {
         s.sim.card.SetRoundTrip(s.delay, 250e-6);
     }
     std::vector<FieldVector> Capture(double seconds) {
-        MagnetometerCapture capture(s.ctx.Registers, s.ctx.Table, s.ctx.Spi, s.clock);
+        MagnetometerCapture capture(s.ctx.device.Registers, s.ctx.device.Table, s.ctx.device.Spi, s.clock);
         capture.Run(seconds, {});
         return capture.Field();
     }
     test::SimulatedContext s;
-    RegisterUpdate update{s.ctx.Registers, s.ctx.LastRead, s.delay};
+    RegisterUpdate update{s.ctx.device.Registers, s.ctx.device.LastRead, s.delay};
 };
 
 TEST_F(MagnetometerCalibrationOnSimulator, FitsWritesAndSteadiesTheFieldOfAKnownDistortion) {
@@ -33,7 +33,7 @@ TEST_F(MagnetometerCalibrationOnSimulator, FitsWritesAndSteadiesTheFieldOfAKnown
     const MagnetometerWords held = ReadMagnetometerWords(update);
     const std::vector<FieldVector> before = Capture(30.0);
     ASSERT_GT(before.size(), 20000u);  // every sample of 30 s at 819.2 per second, nearly
-    const MagnetometerCalibration cal = CalibrateMagnetometer(before, held, s.ctx.Table);
+    const MagnetometerCalibration cal = CalibrateMagnetometer(before, held, s.ctx.device.Table);
     ASSERT_TRUE(cal.fit) << cal.refusal;
 
     const double mean = std::cbrt(1.15 * 0.9 * 1.0);
@@ -54,14 +54,15 @@ TEST_F(MagnetometerCalibrationOnSimulator, FitsWritesAndSteadiesTheFieldOfAKnown
 
     // A second calibration starts from the corrected outputs and finds the same raw field.
     const MagnetometerCalibration again =
-        CalibrateMagnetometer(Capture(30.0), cal.correction.words, s.ctx.Table);
+        CalibrateMagnetometer(Capture(30.0), cal.correction.words, s.ctx.device.Table);
     ASSERT_TRUE(again.fit) << again.refusal;
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(again.correction.words.hardIron[i], implied.hardIron[i], 2) << i;
 }
 
 TEST_F(MagnetometerCalibrationOnSimulator, ASensorThatIsNotTurnedIsRefused) {
-    const MagnetometerCalibration cal = CalibrateMagnetometer(Capture(5.0), MagnetometerWords{}, s.ctx.Table);
+    const MagnetometerCalibration cal =
+        CalibrateMagnetometer(Capture(5.0), MagnetometerWords{}, s.ctx.device.Table);
     EXPECT_FALSE(cal.fit);
     EXPECT_NE(cal.refusal.find("the field hardly changed"), std::string::npos) << cal.refusal;
 }

@@ -184,9 +184,9 @@ TEST_F(UpdateSequence, SampleRateWaitsTenMillisecondsBeforeTheReadBack) {
 }
 
 TEST_F(UpdateSequence, RangeUpdateRescalesTheGyroscopesFromTheSensor) {
-    // Read back 150 deg/sec; SETGYROSCALES reads SENS_AVG once more.
+    // Read back 150 deg/sec, then SENS_AVG once more for the rescaling.
     parallel.replies = {0x0200, 0x0200};
-    EXPECT_EQ(UpdateRangeAndTaps(update, table, RangeCode150, 1), 0x0200);
+    EXPECT_EQ(UpdateRangeAndTaps(update, RangeCode150, 1), 0x0200);
     EXPECT_EQ(parallel.writtenFrames, (std::vector<int32_t>{0xB902, 0xB800}));
     EXPECT_EQ(parallel.readAddresses, (std::vector<int16_t>{0x38, 0x38}));
     EXPECT_TRUE(delay.WaitsOfAtLeast(1.0f).empty());

@@ -18,8 +18,9 @@ class NoEvents final : public DatalogRunHooks {
 struct SimulatedRun {
     DatalogOutcome Run(const DatalogSettings& settings) {
         const DatalogFormat format = DatalogFormatFor(locale);
-        RegisterSampler sampler(s.ctx.Registers, s.ctx.LastRead, settings.channels, settings.lsb, format,
-                                LinkReadiness(s.ctx.AppSettings, s.ctx.Cards));
+        RegisterSampler sampler(s.ctx.device.Registers, s.ctx.device.LastRead, settings.channels,
+                                settings.lsb, format,
+                                LinkReadiness(s.ctx.device.AppSettings, s.ctx.device.Cards));
         return RunDatalogFiles(settings, format, folder.Path(), sampler, hooks,
                                {s.clock, s.delay, locale, s.messages, files});
     }

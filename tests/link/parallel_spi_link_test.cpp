@@ -39,15 +39,15 @@ TEST(ParallelWire, WordSequencesMatchTheLineProtocol) {
 class ParallelLinkTest : public ::testing::Test {
   protected:
     ParallelLinkTest() : t(&port) {
-        t.ctx.AppSettings.Interface = InterfaceParallel;
-        t.ctx.AppSettings.PortAddress = Base;
+        t.ctx.device.AppSettings.Interface = InterfaceParallel;
+        t.ctx.device.AppSettings.PortAddress = Base;
     }
     RecordingPortIo port;
     test::TestContext t;
 };
 
 TEST_F(ParallelLinkTest, WriteWordSendsTheFrameOnTheDataRegisterThenPauses) {
-    t.ctx.Parallel.WriteWord(0x8000);
+    t.ctx.device.Parallel.WriteWord(0x8000);
     EXPECT_EQ(port.OutValues(Base), WriteWordSequence(0x8000));
     EXPECT_EQ(port.log.size(), 67u);  // nothing anywhere else
     EXPECT_EQ(t.delay.Calls(), 1);
@@ -63,7 +63,7 @@ TEST_F(ParallelLinkTest, ReadWordSendsTheReadFrameThenClocksTheAnswerIn) {
         SCOPED_TRACE(c.status);
         port.log.clear();
         port.constantIn = c.status;
-        EXPECT_EQ(t.ctx.Parallel.ReadWord(2), c.expected);
+        EXPECT_EQ(t.ctx.device.Parallel.ReadWord(2), c.expected);
 
         std::vector<RecordingPortIo::Access> expected;
         for (uint8_t v : WriteWordSequence(0x0200)) expected.push_back({true, Base, v});
@@ -83,12 +83,12 @@ TEST_F(ParallelLinkTest, ReadWordTakesBitsMostSignificantFirstFromTheInvertedSta
     // Status bit 6 clear means a 1 bit: answer 0x8001.
     port.inQueue = {0x00, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40,
                     0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00};
-    EXPECT_EQ(t.ctx.Parallel.ReadWord(0x7F), 0x8001);
+    EXPECT_EQ(t.ctx.device.Parallel.ReadWord(0x7F), 0x8001);
     EXPECT_EQ(t.delay.Calls(), 2);  // one pause after each frame
 }
 
 TEST_F(ParallelLinkTest, WriteFramePairIsTwoSeparateFrames) {
-    t.ctx.Parallel.WriteFramePair(0x9BFF, 0x9AFB);
+    t.ctx.device.Parallel.WriteFramePair(0x9BFF, 0x9AFB);
     Bytes expected = WriteWordSequence(0x9BFF);
     const Bytes second = WriteWordSequence(0x9AFB);
     expected.insert(expected.end(), second.begin(), second.end());
@@ -97,7 +97,7 @@ TEST_F(ParallelLinkTest, WriteFramePairIsTwoSeparateFrames) {
 }
 
 TEST_F(ParallelLinkTest, IdleWritesTheStatusAddressThenRestsTheDataRegister) {
-    t.ctx.Parallel.Idle();
+    t.ctx.device.Parallel.Idle();
     const std::vector<RecordingPortIo::Access> expected{{true, Base + 1, 0x40}, {true, Base, 0}};
     EXPECT_EQ(port.log, expected);
     EXPECT_EQ(t.delay.Calls(), 1);
@@ -106,12 +106,12 @@ TEST_F(ParallelLinkTest, IdleWritesTheStatusAddressThenRestsTheDataRegister) {
 TEST_F(ParallelLinkTest, NothingTouchesThePortUnlessTheParallelInterfaceIsChosen) {
     for (int16_t iface : {int16_t{2}, int16_t{0}, int16_t{3}}) {
         SCOPED_TRACE(iface);
-        t.ctx.AppSettings.Interface = iface;
+        t.ctx.device.AppSettings.Interface = iface;
         port.constantIn = 0x00;  // would read 0xFFFF if the port were touched
-        t.ctx.Parallel.WriteWord(0xFFFF);
-        EXPECT_EQ(t.ctx.Parallel.ReadWord(2), 0);
-        t.ctx.Parallel.WriteFramePair(0x8000, 0x8000);
-        t.ctx.Parallel.Idle();
+        t.ctx.device.Parallel.WriteWord(0xFFFF);
+        EXPECT_EQ(t.ctx.device.Parallel.ReadWord(2), 0);
+        t.ctx.device.Parallel.WriteFramePair(0x8000, 0x8000);
+        t.ctx.device.Parallel.Idle();
         EXPECT_TRUE(port.log.empty());
         EXPECT_EQ(t.delay.Calls(), 0);
     }

@@ -76,8 +76,8 @@ LineFrames DecodeLines(const std::vector<RecordingPortIo::Access>& log) {
 class ParallelPipelineTest : public ::testing::Test {
   protected:
     ParallelPipelineTest() : t(&port) {
-        t.ctx.AppSettings.Interface = InterfaceParallel;
-        t.ctx.AppSettings.PortAddress = Base;
+        t.ctx.device.AppSettings.Interface = InterfaceParallel;
+        t.ctx.device.AppSettings.PortAddress = Base;
     }
     // Status reads (bit 6 inverted) that make the sensor answer `words`, one per frame after the first.
     void ScriptAnswers(const Words& words) {
@@ -91,11 +91,11 @@ class ParallelPipelineTest : public ::testing::Test {
 TEST_F(ParallelPipelineTest, OneRowIsExactlyTheTrafficOfReadWord) {
     ScriptAnswers({0x8ABC});
     const std::vector<RegisterReading> r =
-        ReadRegisters(t.ctx.Table, t.ctx.Spi, std::vector<int16_t>{XGYRO_OUT});
+        ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, std::vector<int16_t>{XGYRO_OUT});
     const auto pipelined = port.log;
     port.log.clear();
     ScriptAnswers({0x8ABC});
-    EXPECT_EQ(t.ctx.Parallel.ReadWord(static_cast<int16_t>(RegisterBaseAddress(XGYRO_OUT))), 0x8ABC);
+    EXPECT_EQ(t.ctx.device.Parallel.ReadWord(static_cast<int16_t>(RegisterBaseAddress(XGYRO_OUT))), 0x8ABC);
     EXPECT_EQ(pipelined, port.log);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].Raw, 0x8ABC);
@@ -113,7 +113,7 @@ TEST_F(ParallelPipelineTest, NRowsTakeNPlusOneFramesEachCollectingTheAnswerToThe
         for (int i = 0; i < n; ++i) answers.push_back(AnswerFor(static_cast<size_t>(i)));
         ScriptAnswers(answers);
 
-        const std::vector<RegisterReading> r = ReadRegisters(t.ctx.Table, t.ctx.Spi, rows);
+        const std::vector<RegisterReading> r = ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, rows);
 
         const LineFrames lines = DecodeLines(port.log);
         EXPECT_EQ(lines.mosi, ReadFrames(rows));
@@ -135,7 +135,7 @@ TEST_F(ParallelPipelineTest, NRowsTakeNPlusOneFramesEachCollectingTheAnswerToThe
 TEST_F(ParallelPipelineTest, AOneBitIsSetBeforeTheStatusReadAndTakenOnTheRisingEdge) {
     // ReadFrame(XGYRO_OUT) = 0x0400: bit 10 is the only 1.
     port.constantIn = 0x40;
-    ReadRegisters(t.ctx.Table, t.ctx.Spi, std::vector<int16_t>{SUPPLY_OUT, XGYRO_OUT});
+    ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, std::vector<int16_t>{SUPPLY_OUT, XGYRO_OUT});
     const size_t secondFrame = WriteWordSequence(0).size();
     std::vector<RecordingPortIo::Access> frame(port.log.begin() + static_cast<std::ptrdiff_t>(secondFrame),
                                                port.log.end());
@@ -153,21 +153,21 @@ TEST_F(ParallelPipelineTest, AOneBitIsSetBeforeTheStatusReadAndTakenOnTheRisingE
 
 TEST_F(ParallelPipelineTest, RowsThatCannotBeReadSendNoFrame) {
     const std::vector<RegisterReading> r =
-        ReadRegisters(t.ctx.Table, t.ctx.Spi, std::vector<int16_t>{COMMAND, PROD_ID, 200});
+        ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, std::vector<int16_t>{COMMAND, PROD_ID, 200});
     EXPECT_EQ(DecodeLines(port.log).mosi, (Words{ReadFrame(RegisterBaseAddress(PROD_ID)), 0x0000}));
     EXPECT_FALSE(r[0].Read);
     EXPECT_TRUE(r[1].Read);
     EXPECT_FALSE(r[2].Read);
 
     port.log.clear();
-    EXPECT_EQ(ReadRegisters(t.ctx.Table, t.ctx.Spi, std::vector<int16_t>{COMMAND}).size(), 1u);
+    EXPECT_EQ(ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, std::vector<int16_t>{COMMAND}).size(), 1u);
     EXPECT_TRUE(port.log.empty());
 }
 
 TEST_F(ParallelPipelineTest, WithoutAnAdapterNothingIsSentAndEveryReadingIsZero) {
-    t.ctx.AppSettings.Interface = 0;
+    t.ctx.device.AppSettings.Interface = 0;
     port.constantIn = 0x00;  // would read 0xFFFF if the port were touched
-    for (const RegisterReading& r : ReadRegisters(t.ctx.Table, t.ctx.Spi, OutputRows(3))) {
+    for (const RegisterReading& r : ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, OutputRows(3))) {
         EXPECT_EQ(r.Raw, 0);
         EXPECT_FALSE(r.NewData);
     }
@@ -179,8 +179,8 @@ class UsbPipelineTest : public ::testing::Test {
     UsbPipelineTest() : t(nullptr, &driver) {
         const UsbCardIds ids = DefaultUsbCardIds();
         driver.AddCard(0, ids.VendorId, ids.ProductIdA);
-        t.ctx.CardAccess.FindCards();
-        t.ctx.AppSettings.Interface = InterfaceUsb;
+        t.ctx.device.CardAccess.FindCards();
+        t.ctx.device.AppSettings.Interface = InterfaceUsb;
         driver.sent.clear();
         driver.readLengths.clear();
     }
@@ -210,13 +210,13 @@ TEST_F(UsbPipelineTest, NRowsAreOneTransferOfNPlusOneWords) {
         SCOPED_TRACE(n);
         driver.sent.clear();
         driver.readLengths.clear();
-        t.ctx.UsbLink.UsbChannel = 3;  // left by the debug window: a register access uses 1
+        t.ctx.device.UsbLink.UsbChannel = 3;  // left by the debug window: a register access uses 1
         const std::vector<int16_t> rows = OutputRows(n);
         Words answers;
         for (int i = 0; i < n; ++i) answers.push_back(AnswerFor(static_cast<size_t>(i)));
         driver.Device(0).replies.push_back(Reply(answers));
 
-        const std::vector<RegisterReading> r = ReadRegisters(t.ctx.Table, t.ctx.Spi, rows);
+        const std::vector<RegisterReading> r = ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, rows);
 
         ASSERT_EQ(driver.sent.size(), 1u);
         EXPECT_EQ(driver.sent[0].bytes, Packet(ReadFrames(rows)));
@@ -235,7 +235,7 @@ TEST_F(UsbPipelineTest, MoreThanSixteenFramesSplitAndTheLastAnswerCrossesIntoThe
     driver.Device(0).replies.push_back(Reply(Words(answers.begin(), answers.begin() + 15)));
     driver.Device(0).replies.push_back(Reply(Words(answers.begin() + 16, answers.end()), answers[15]));
 
-    const std::vector<RegisterReading> r = ReadRegisters(t.ctx.Table, t.ctx.Spi, rows);
+    const std::vector<RegisterReading> r = ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, rows);
 
     const Words frames = ReadFrames(rows);
     ASSERT_EQ(driver.sent.size(), 2u);
@@ -247,15 +247,17 @@ TEST_F(UsbPipelineTest, MoreThanSixteenFramesSplitAndTheLastAnswerCrossesIntoThe
 TEST_F(UsbPipelineTest, AFailedTransferStopsTheBurstAndLeavesItsAnswersAtZero) {
     driver.Fail({.code = IoctlBulkTransfer, .pipe = 1, .nth = 2});
     driver.Device(0).replies.push_back(Reply(Words(15, 0x8123)));
-    const std::vector<RegisterReading> r = ReadRegisters(t.ctx.Table, t.ctx.Spi, OutputRows(20));
+    const std::vector<RegisterReading> r =
+        ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, OutputRows(20));
     EXPECT_EQ(t.messages.Texts(), (std::vector<std::string>{"Error Reading SPI"}));
-    EXPECT_FALSE(t.ctx.Cards.CurrentCard.Present);
+    EXPECT_FALSE(t.ctx.device.Cards.CurrentCard.Present);
     EXPECT_EQ(r[14].Raw, 0x8123);
     for (size_t i = 15; i < r.size(); ++i) EXPECT_EQ(r[i].Raw, 0) << i;
 
     // Not ready: nothing is sent and nothing stale comes back.
     driver.sent.clear();
-    for (const RegisterReading& x : ReadRegisters(t.ctx.Table, t.ctx.Spi, OutputRows(2))) EXPECT_EQ(x.Raw, 0);
+    for (const RegisterReading& x : ReadRegisters(t.ctx.device.Table, t.ctx.device.Spi, OutputRows(2)))
+        EXPECT_EQ(x.Raw, 0);
     EXPECT_TRUE(driver.sent.empty());
 }
 

@@ -73,9 +73,10 @@ TEST(RegisterTraffic, SameFramesAndResultsOverBothAdapters) {
         test::RecordingAdapter adapter;
         adapter.replies.push_back(a.reply);
         test::TestContext ref;
-        ref.ctx.AppSettings.Interface = InterfaceParallel;
-        SpiLink refLink(ref.ctx.AppSettings, adapter, adapter);
-        RegisterAccess refRegisters(ref.ctx.Table, ref.ctx.LastRead, ref.ctx.Shadows, refLink, ref.delay);
+        ref.ctx.device.AppSettings.Interface = InterfaceParallel;
+        SpiLink refLink(ref.ctx.device.AppSettings, adapter, adapter);
+        RegisterAccess refRegisters(ref.ctx.device.Table, ref.ctx.device.LastRead, ref.ctx.device.Shadows,
+                                    refLink, ref.delay);
         a.run(refRegisters);
         std::vector<int32_t> expectedFrames;
         for (int16_t address : adapter.readAddresses) {
@@ -89,9 +90,9 @@ TEST(RegisterTraffic, SameFramesAndResultsOverBothAdapters) {
         RecordingPortIo port;
         port.inQueue = StatusFor(a.reply);
         test::TestContext par(&port);
-        par.ctx.AppSettings.Interface = InterfaceParallel;
-        par.ctx.AppSettings.PortAddress = Base;
-        a.run(par.ctx.Registers);
+        par.ctx.device.AppSettings.Interface = InterfaceParallel;
+        par.ctx.device.AppSettings.PortAddress = Base;
+        a.run(par.ctx.device.Registers);
         std::vector<int32_t> parallelFrames = DecodeParallelFrames(port.OutValues(Base));
         if (!adapter.readAddresses.empty()) {
             ASSERT_EQ(parallelFrames.size(), 2u);
@@ -99,9 +100,9 @@ TEST(RegisterTraffic, SameFramesAndResultsOverBothAdapters) {
             parallelFrames[1] = parallelFrames[0];
         }
         EXPECT_EQ(parallelFrames, expectedFrames);
-        EXPECT_EQ(par.ctx.LastRead.Value, ref.ctx.LastRead.Value);
-        EXPECT_EQ(par.ctx.LastRead.Scaled, ref.ctx.LastRead.Scaled);
-        EXPECT_EQ(par.ctx.LastRead.NewData, ref.ctx.LastRead.NewData);
+        EXPECT_EQ(par.ctx.device.LastRead.Value, ref.ctx.device.LastRead.Value);
+        EXPECT_EQ(par.ctx.device.LastRead.Scaled, ref.ctx.device.LastRead.Scaled);
+        EXPECT_EQ(par.ctx.device.LastRead.NewData, ref.ctx.device.LastRead.NewData);
 
         // USB card.
         ScriptedEzUsbDriver driver;
@@ -109,10 +110,10 @@ TEST(RegisterTraffic, SameFramesAndResultsOverBothAdapters) {
         driver.AddCard(0, ids.VendorId, ids.ProductIdB).transferFill = {
             0, 0, static_cast<uint8_t>(a.reply >> 8), static_cast<uint8_t>(a.reply)};
         test::TestContext usb(nullptr, &driver);
-        usb.ctx.AppSettings.Interface = InterfaceUsb;
-        usb.ctx.CardAccess.FindCards();
+        usb.ctx.device.AppSettings.Interface = InterfaceUsb;
+        usb.ctx.device.CardAccess.FindCards();
         driver.sent.clear();
-        a.run(usb.ctx.Registers);
+        a.run(usb.ctx.device.Registers);
         std::vector<int32_t> usbFrames;
         for (const auto& p : driver.sent) {
             ASSERT_EQ(p.bytes.size(), 7u);
@@ -123,9 +124,9 @@ TEST(RegisterTraffic, SameFramesAndResultsOverBothAdapters) {
             usbFrames.push_back(p.bytes[5] * 256 + p.bytes[6]);
         }
         EXPECT_EQ(usbFrames, expectedFrames);
-        EXPECT_EQ(usb.ctx.LastRead.Value, ref.ctx.LastRead.Value);
-        EXPECT_EQ(usb.ctx.LastRead.Scaled, ref.ctx.LastRead.Scaled);
-        EXPECT_EQ(usb.ctx.LastRead.NewData, ref.ctx.LastRead.NewData);
+        EXPECT_EQ(usb.ctx.device.LastRead.Value, ref.ctx.device.LastRead.Value);
+        EXPECT_EQ(usb.ctx.device.LastRead.Scaled, ref.ctx.device.LastRead.Scaled);
+        EXPECT_EQ(usb.ctx.device.LastRead.NewData, ref.ctx.device.LastRead.NewData);
         EXPECT_TRUE(usb.messages.Texts().empty());
     }
 }

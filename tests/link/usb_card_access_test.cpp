@@ -44,15 +44,15 @@ TEST(UsbCardAccess, FindCardsEnumeratesAndSelectsTheFirstPresentCard) {
          {false, false, true, false},
          {},
          [](const test::TestContext& t) {
-             const UsbCardInfo& c = t.ctx.Cards.CurrentCard;
+             const UsbCardInfo& c = t.ctx.device.Cards.CurrentCard;
              EXPECT_EQ(c.Name, "Ezusb-2");
              EXPECT_EQ(c.CardType, "Quenta");
              EXPECT_EQ(c.Speed, "1.1");
              EXPECT_EQ(c.Descriptor0, "Kyrin");
              EXPECT_EQ(c.Descriptor1, "SPI Card");
              EXPECT_FLOAT_EQ(c.Rev, 1.5f);
-             EXPECT_EQ(t.ctx.UsbLink.UsbWordDelay, 35);
-             EXPECT_TRUE(t.ctx.Cards.UsbCards[0].Name.empty());
+             EXPECT_EQ(t.ctx.device.UsbLink.UsbWordDelay, 35);
+             EXPECT_TRUE(t.ctx.device.Cards.UsbCards[0].Name.empty());
          }},
         {"two high-speed cards at slots 1 and 3",
          [](ScriptedEzUsbDriver& d) {
@@ -64,10 +64,10 @@ TEST(UsbCardAccess, FindCardsEnumeratesAndSelectsTheFirstPresentCard) {
          {false, true, false, true},
          {},
          [](const test::TestContext& t) {
-             EXPECT_EQ(t.ctx.Cards.CurrentCard.CardType, "Dravik");
-             EXPECT_EQ(t.ctx.Cards.CurrentCard.Speed, "2");
-             EXPECT_EQ(t.ctx.Cards.UsbCards[3].Name, "Ezusb-3");
-             EXPECT_EQ(t.ctx.UsbLink.UsbWordDelay, 10);
+             EXPECT_EQ(t.ctx.device.Cards.CurrentCard.CardType, "Dravik");
+             EXPECT_EQ(t.ctx.device.Cards.CurrentCard.Speed, "2");
+             EXPECT_EQ(t.ctx.device.Cards.UsbCards[3].Name, "Ezusb-3");
+             EXPECT_EQ(t.ctx.device.UsbLink.UsbWordDelay, 10);
          }},
         {"string descriptor 2 unreadable on the only card",
          [](ScriptedEzUsbDriver& d) {
@@ -114,7 +114,7 @@ TEST(UsbCardAccess, FindCardsEnumeratesAndSelectsTheFirstPresentCard) {
          0,
          {true, false, false, false},
          {},
-         [](const test::TestContext& t) { EXPECT_TRUE(t.ctx.Cards.UsbCards[1].Name.empty()); }},
+         [](const test::TestContext& t) { EXPECT_TRUE(t.ctx.device.Cards.UsbCards[1].Name.empty()); }},
         {"device descriptor too short to hold the IDs is skipped",
          [](ScriptedEzUsbDriver& d) {
              d.AddCard(0, Ids.VendorId, Ids.ProductIdA);
@@ -141,13 +141,13 @@ TEST(UsbCardAccess, FindCardsEnumeratesAndSelectsTheFirstPresentCard) {
         ScriptedEzUsbDriver driver;
         c.setup(driver);
         test::TestContext t(nullptr, &driver);
-        t.ctx.Cards.CurrentCard.Present = true;  // left from an earlier search
-        t.ctx.CardAccess.FindCards();
-        EXPECT_EQ(t.ctx.Cards.CardCount, c.cardCount);
-        EXPECT_EQ(t.ctx.Cards.SelectedCard, c.selected);
-        EXPECT_EQ(t.ctx.Cards.CurrentCard.Present, c.selected >= 0);
+        t.ctx.device.Cards.CurrentCard.Present = true;  // left from an earlier search
+        t.ctx.device.CardAccess.FindCards();
+        EXPECT_EQ(t.ctx.device.Cards.CardCount, c.cardCount);
+        EXPECT_EQ(t.ctx.device.Cards.SelectedCard, c.selected);
+        EXPECT_EQ(t.ctx.device.Cards.CurrentCard.Present, c.selected >= 0);
         for (std::size_t i = 0; i < 4; ++i)
-            EXPECT_EQ(t.ctx.Cards.UsbCards[i].Present, c.present[i]) << "slot " << i;
+            EXPECT_EQ(t.ctx.device.Cards.UsbCards[i].Present, c.present[i]) << "slot " << i;
         EXPECT_EQ(t.messages.Texts(), c.messages);
         for (const auto& m : t.messages.shown) {
             EXPECT_FALSE(m.title.has_value());
@@ -179,16 +179,16 @@ TEST(UsbCardAccess, BoardInfoFailsOnEveryBrokenStep) {
         driver.AddCard(0, Ids.VendorId, Ids.ProductIdA);
         driver.Fail(c.fault);
         test::TestContext t(nullptr, &driver);
-        t.ctx.CardAccess.EnumerateCards();
-        EXPECT_EQ(t.ctx.Cards.CardCount, 1);
-        EXPECT_FALSE(t.ctx.Cards.UsbCards[0].Present);
+        t.ctx.device.CardAccess.EnumerateCards();
+        EXPECT_EQ(t.ctx.device.Cards.CardCount, 1);
+        EXPECT_FALSE(t.ctx.device.Cards.UsbCards[0].Present);
         EXPECT_EQ(t.messages.Texts(), Strings{BoardInfo});
     }
     // A pipe 3 of size 0 fails too.
     ScriptedEzUsbDriver driver;
     driver.AddCard(0, Ids.VendorId, Ids.ProductIdA).pipeSizes[3] = 0;
     test::TestContext t(nullptr, &driver);
-    t.ctx.CardAccess.EnumerateCards();
+    t.ctx.device.CardAccess.EnumerateCards();
     EXPECT_EQ(t.messages.Texts(), Strings{BoardInfo});
 }
 
@@ -199,7 +199,7 @@ TEST(UsbCardAccess, StringDescriptorsReadTwiceAndBuildTextFromWhatArrived) {
     card.strings[2] = {1, 3};
     card.strings[3] = {200, 3, 'X', 0};  // claims 200 bytes, sends 4
     test::TestContext t(nullptr, &driver);
-    UsbCardAccess& access = t.ctx.CardAccess;
+    UsbCardAccess& access = t.ctx.device.CardAccess;
     const UsbHandle h = access.OpenCard("Ezusb-0");
     ASSERT_NE(h, 0);
     EXPECT_EQ(access.GetStringDescriptor(h, 1), "ABCD");
@@ -220,7 +220,7 @@ TEST(UsbCardAccess, BulkTransferNeverTrustsACountBeyondItsBuffer) {
     driver.AddCard(0, Ids.VendorId, Ids.ProductIdA);
     driver.Fail({.code = IoctlBulkTransfer, .moved = 5000});
     test::TestContext t(nullptr, &driver);
-    UsbCardAccess& access = t.ctx.CardAccess;
+    UsbCardAccess& access = t.ctx.device.CardAccess;
     const UsbHandle h = access.OpenCard("Ezusb-0");
     std::array<uint8_t, 4> buffer{};
     uint32_t length = 100;  // more than the buffer holds
@@ -241,12 +241,12 @@ TEST(UsbCardAccess, GetPipeInfoClearsWhatTheDriverDidNotFill) {
     test::TestContext t(nullptr, &driver);
     std::array<uint8_t, PipeInfoBufferSize> table;
     table.fill(0xEE);
-    const UsbHandle h = t.ctx.CardAccess.OpenCard("Ezusb-0");
-    EXPECT_EQ(t.ctx.CardAccess.GetPipeInfo(h, table), IoctlSuccess);
+    const UsbHandle h = t.ctx.device.CardAccess.OpenCard("Ezusb-0");
+    EXPECT_EQ(t.ctx.device.CardAccess.GetPipeInfo(h, table), IoctlSuccess);
     EXPECT_EQ(table[19], 0xEE);
     EXPECT_EQ(table[20], 0);
     EXPECT_EQ(PipeMaxPacketSize(table, 3), 0);
-    t.ctx.CardAccess.CloseCard(h);
+    t.ctx.device.CardAccess.CloseCard(h);
 }
 
 class CommaLocale final : public Locale {
@@ -263,8 +263,8 @@ TEST(UsbCardAccess, FullSpeedIsWrittenWithTheLocaleDecimalSeparator) {
     test::NullPortIo port;
     CommaLocale comma;
     Context ctx(Services{clock, delay, messages, port, driver, comma});
-    ctx.CardAccess.FindCards();
-    EXPECT_EQ(ctx.Cards.CurrentCard.Speed, "1,1");
+    ctx.device.CardAccess.FindCards();
+    EXPECT_EQ(ctx.device.Cards.CurrentCard.Speed, "1,1");
 }
 
 }  // namespace

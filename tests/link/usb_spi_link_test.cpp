@@ -23,13 +23,13 @@ class UsbSpiLinkTest : public ::testing::Test {
     UsbSpiLinkTest() : t(nullptr, &driver) {
         const UsbCardIds ids = DefaultUsbCardIds();
         driver.AddCard(0, ids.VendorId, ids.ProductIdA);
-        t.ctx.CardAccess.FindCards();
-        EXPECT_TRUE(t.ctx.Cards.CurrentCard.Present);
+        t.ctx.device.CardAccess.FindCards();
+        EXPECT_TRUE(t.ctx.device.Cards.CurrentCard.Present);
         driver.sent.clear();
         driver.readLengths.clear();
         driver.opened.clear();
     }
-    UsbLinkState& link() { return t.ctx.UsbLink; }
+    UsbLinkState& link() { return t.ctx.device.UsbLink; }
     std::vector<Bytes> Sent() const {
         std::vector<Bytes> s;
         for (const auto& p : driver.sent) s.push_back(p.bytes);
@@ -42,7 +42,7 @@ class UsbSpiLinkTest : public ::testing::Test {
 TEST_F(UsbSpiLinkTest, ReadWordIsOneTwoWordTransferAndReturnsTheSecondWord) {
     driver.Device(0).replies.push_back({0x11, 0x22, 0x69, 0xB5});
     link().UsbChannel = 4;  // as the debug window may leave it: a register read goes to channel 1
-    EXPECT_EQ(t.ctx.Usb.ReadWord(4), 0x69B5);
+    EXPECT_EQ(t.ctx.device.Usb.ReadWord(4), 0x69B5);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{13, 1, 2, 0x04, 0x00, 0x04, 0x00}}));
     EXPECT_EQ(driver.readLengths, (std::vector<uint32_t>{4}));
     EXPECT_EQ(link().UsbReadWords[1], 0x1122);
@@ -76,7 +76,7 @@ TEST_F(UsbSpiLinkTest, TransferPacketsFollowPolarityChannelAndWords) {
         link().UsbPolarity = c.polarity;
         link().UsbChannel = c.channel;
         for (std::size_t i = 0; i < c.words.size(); ++i) link().UsbWriteWords[i + 1] = c.words[i];
-        t.ctx.Usb.Transfer(static_cast<uint8_t>(c.words.size()));
+        t.ctx.device.Usb.Transfer(static_cast<uint8_t>(c.words.size()));
         EXPECT_EQ(Sent(), std::vector<Bytes>{c.packet});
         EXPECT_EQ(link().UsbChannel, c.channelAfter);
     }
@@ -84,20 +84,20 @@ TEST_F(UsbSpiLinkTest, TransferPacketsFollowPolarityChannelAndWords) {
 
 TEST_F(UsbSpiLinkTest, WriteFramePairSendsBothFramesOnChannelOne) {
     link().UsbChannel = 4;
-    t.ctx.Usb.WriteFramePair(0x9BFF, 0x9AFB);
+    t.ctx.device.Usb.WriteFramePair(0x9BFF, 0x9AFB);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{13, 1, 2, 0x9B, 0xFF, 0x9A, 0xFB}}));
     EXPECT_EQ(link().UsbChannel, 1);
 }
 
 TEST_F(UsbSpiLinkTest, SettingsCommands) {
     uint8_t delay = 0;
-    t.ctx.Usb.SetWordDelay(delay);
+    t.ctx.device.Usb.SetWordDelay(delay);
     EXPECT_EQ(delay, 1);
     EXPECT_EQ(link().UsbWordDelay, 1);
-    t.ctx.Usb.SetStaticBits(0x28);
+    t.ctx.device.Usb.SetStaticBits(0x28);
     EXPECT_EQ(link().UsbStaticBits, 0x28);
     driver.Device(0).setup = {40, 0xFF};
-    t.ctx.Usb.ReadSetup();
+    t.ctx.device.Usb.ReadSetup();
     EXPECT_EQ(link().UsbWordDelay, 40);
     EXPECT_EQ(link().UsbStaticBits, 0x78);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{11, 1}, {12, 0x28}, {1}}));
@@ -154,29 +154,29 @@ TEST_F(UsbSpiLinkTest, EachFailureShowsItsMessageAndLeavesTheLinkNotReady) {
         const UsbCardIds ids = DefaultUsbCardIds();
         d.AddCard(0, ids.VendorId, ids.ProductIdA);
         test::TestContext tc(nullptr, &d);
-        tc.ctx.CardAccess.FindCards();
-        ASSERT_TRUE(tc.ctx.Cards.CurrentCard.Present);
+        tc.ctx.device.CardAccess.FindCards();
+        ASSERT_TRUE(tc.ctx.device.Cards.CurrentCard.Present);
         if (c.fault.code == 0)
             d.Device(0).opens = false;
         else
             d.Fail(c.fault);
-        tc.ctx.UsbLink.UsbReadWords[2] = 0x4242;
+        tc.ctx.device.UsbLink.UsbReadWords[2] = 0x4242;
 
-        c.command(tc.ctx.Usb);
+        c.command(tc.ctx.device.Usb);
         EXPECT_EQ(tc.messages.Texts(), c.messages);
-        EXPECT_FALSE(tc.ctx.Cards.CurrentCard.Present);
-        EXPECT_EQ(tc.ctx.UsbLink.UsbReadWords[2], 0x4242);  // a failed transfer receives nothing
+        EXPECT_FALSE(tc.ctx.device.Cards.CurrentCard.Present);
+        EXPECT_EQ(tc.ctx.device.UsbLink.UsbReadWords[2], 0x4242);  // a failed transfer receives nothing
         EXPECT_EQ(d.openHandles, 0);
 
         // Not ready now: every command is silent and opens nothing.
         const int requests = d.requests;
         const std::size_t opens = d.opened.size();
-        tc.ctx.Usb.Transfer(2);
+        tc.ctx.device.Usb.Transfer(2);
         uint8_t delay = 5;
-        tc.ctx.Usb.SetWordDelay(delay);
-        tc.ctx.Usb.SetStaticBits(0x10);
-        tc.ctx.Usb.ReadSetup();
-        EXPECT_EQ(tc.ctx.Usb.ReadWord(4), 0x4242);  // the stale element 2
+        tc.ctx.device.Usb.SetWordDelay(delay);
+        tc.ctx.device.Usb.SetStaticBits(0x10);
+        tc.ctx.device.Usb.ReadSetup();
+        EXPECT_EQ(tc.ctx.device.Usb.ReadWord(4), 0x4242);  // the stale element 2
         EXPECT_EQ(d.requests, requests);
         EXPECT_EQ(d.opened.size(), opens);
         EXPECT_EQ(tc.messages.Texts(), c.messages);
@@ -186,7 +186,7 @@ TEST_F(UsbSpiLinkTest, EachFailureShowsItsMessageAndLeavesTheLinkNotReady) {
 TEST_F(UsbSpiLinkTest, ReadSetupLeavesDelayZeroWhenTheReplyFails) {
     link().UsbWordDelay = 33;
     driver.Fail({.code = IoctlBulkTransfer, .pipe = 1});
-    t.ctx.Usb.ReadSetup();
+    t.ctx.device.Usb.ReadSetup();
     EXPECT_EQ(link().UsbWordDelay, 0);
 }
 
@@ -194,14 +194,14 @@ TEST(UsbSpiLinkNoCard, CommandsDoNothingWithoutACard) {
     ScriptedEzUsbDriver driver;
     test::TestContext t(nullptr, &driver);
     uint8_t delay = 0;
-    t.ctx.Usb.Transfer(2);
-    t.ctx.Usb.SetWordDelay(delay);
-    t.ctx.Usb.SetStaticBits(0x08);
-    t.ctx.Usb.ReadSetup();
-    EXPECT_EQ(t.ctx.Usb.ReadWord(4), 0);
+    t.ctx.device.Usb.Transfer(2);
+    t.ctx.device.Usb.SetWordDelay(delay);
+    t.ctx.device.Usb.SetStaticBits(0x08);
+    t.ctx.device.Usb.ReadSetup();
+    EXPECT_EQ(t.ctx.device.Usb.ReadWord(4), 0);
     EXPECT_EQ(delay, 0);  // not even the caller's variable is touched
-    EXPECT_EQ(t.ctx.UsbLink.UsbWordDelay, 25);
-    EXPECT_EQ(t.ctx.UsbLink.UsbStaticBits, 0x78);
+    EXPECT_EQ(t.ctx.device.UsbLink.UsbWordDelay, 25);
+    EXPECT_EQ(t.ctx.device.UsbLink.UsbStaticBits, 0x78);
     EXPECT_TRUE(driver.opened.empty());
     EXPECT_EQ(driver.requests, 0);
     EXPECT_TRUE(t.messages.Texts().empty());

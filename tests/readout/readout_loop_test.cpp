@@ -54,24 +54,24 @@ struct RecordingView final : ReadoutLoopView {
 class ReadoutLoopTest : public ::testing::Test {
   protected:
     ReadoutLoopTest() {
-        t.ctx.AppSettings.Interface = InterfaceParallel;
-        t.ctx.AppSettings.PortAddress = 0x378;
+        t.ctx.device.AppSettings.Interface = InterfaceParallel;
+        t.ctx.device.AppSettings.PortAddress = 0x378;
         SetScaled(SUPPLY_OUT, 2.5);
         SetScaled(ZACCL_OUT, 1.0);
         SetWord(STATUS, 0x0301);
     }
     void SetScaled(int16_t row, double value) {
-        const RegisterEntry& r = *t.ctx.Table.Row(row);
+        const RegisterEntry& r = *t.ctx.device.Table.Row(row);
         const auto code = static_cast<int32_t>(std::lround((value - r.RegOffset) / r.RegScale));
         port.SetWord(r.BaseAddr, static_cast<uint16_t>(code & ((1 << r.ReadLen) - 1)));
     }
-    void SetWord(int16_t row, uint16_t word) { port.SetWord(t.ctx.Table.Row(row)->BaseAddr, word); }
-    float Scaled(int16_t row) { return t.ctx.Registers.ReadRegister(row).Scaled; }
+    void SetWord(int16_t row, uint16_t word) { port.SetWord(t.ctx.device.Table.Row(row)->BaseAddr, word); }
+    float Scaled(int16_t row) { return t.ctx.device.Registers.ReadRegister(row).Scaled; }
 
     test::RegisterBankPortIo port;
     test::TestContext t{&port};
     RecordingView view;
-    ReadoutLoop loop{t.ctx.Registers, t.ctx.AppSettings, t.delay, t.clock, t.locale, view};
+    ReadoutLoop loop{t.ctx.device.Registers, t.ctx.device.AppSettings, t.delay, t.clock, t.locale, view};
 };
 
 TEST_F(ReadoutLoopTest, OnePassShowsTheRowsAndHandsTheChartsTheNumbersRead) {
@@ -146,7 +146,7 @@ TEST_F(ReadoutLoopTest, UntickingLoopEndsItAfterTheCycleAndClosingAtOnce) {
 }
 
 TEST_F(ReadoutLoopTest, NoInterfaceReadsAndShowsNothing) {
-    t.ctx.AppSettings.Interface = 0;
+    t.ctx.device.AppSettings.Interface = 0;
     view.loopTicked = true;
     loop.Press();
     EXPECT_EQ(loop.ReadStatus(), std::nullopt);

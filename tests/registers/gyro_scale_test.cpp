@@ -22,10 +22,11 @@ TEST(GyroScale, FollowsTheRangeCode) {
 TEST(GyroScale, SetsTheOutputRowsFromTheSensorsRange) {
     test::SimulatedContext t;
     t.Write(SENS_AVG, 0x0102);
-    SETGYROSCALES(t.ctx.Registers, t.ctx.LastRead, t.ctx.Table);
-    for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT}) EXPECT_EQ(t.ctx.Table.Rows[row].RegScale, 0.0125f);
+    t.ctx.device.Registers.ReadRegister(SENS_AVG);
+    for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT})
+        EXPECT_EQ(t.ctx.device.Table.Rows[row].RegScale, 0.0125f);
     for (int16_t row : {XGYRO_OFF, YGYRO_OFF, ZGYRO_OFF})
-        EXPECT_EQ(t.ctx.Table.Rows[row].RegScale, scale::GyroOffset());
+        EXPECT_EQ(t.ctx.device.Table.Rows[row].RegScale, scale::GyroOffset());
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ std::vector<int32_t> Session(test::SimulatedContext& t) {
     for (auto [row, value] : writes) t.Write(row, value);
     t.clock.Advance(0.1);
     std::vector<int32_t> values;
-    for (int16_t row = 0; row <= t.ctx.Table.LastRegisterIndex; ++row) {
-        if (t.ctx.Table.Rows[static_cast<size_t>(row)].ReadFlag) values.push_back(t.Read(row));
+    for (int16_t row = 0; row <= t.ctx.device.Table.LastRegisterIndex; ++row) {
+        if (t.ctx.device.Table.Rows[static_cast<size_t>(row)].ReadFlag) values.push_back(t.Read(row));
     }
     return values;
 }
@@ -56,8 +56,8 @@ TEST(EndToEndBothAdapters, TheSameSessionGivesTheSameResults) {
     EXPECT_EQ(parallel.sim.port.FramesDropped(), 0);
     EXPECT_EQ(usb.sim.card.OpenHandles(), 0);  // every command closed its handle
     // Spot checks that the session did what it says.
-    parallel.ctx.Registers.ReadRegister(DATE);
-    EXPECT_EQ(parallel.ctx.LastRead.Value, 0x1B);
+    parallel.ctx.device.Registers.ReadRegister(DATE);
+    EXPECT_EQ(parallel.ctx.device.LastRead.Value, 0x1B);
     EXPECT_EQ(parallel.Read(MONTH), 0x0A);  // DATE's upper byte lands in MONTH, as on the sensor
 }
 
@@ -72,16 +72,16 @@ TEST_P(EndToEnd, SamplePeriodShowsInTheNewDataFlag) {
         t.Write(SMPL_PRD, smplPrd);
         const double period = t.sim.sensor.SamplePeriodSeconds();
         t.clock.Advance(period * 1.2);
-        t.ctx.Registers.ReadRegister(XGYRO_OUT);
-        EXPECT_EQ(t.ctx.LastRead.NewData, 32768);
-        t.ctx.Registers.ReadRegister(XGYRO_OUT);
-        EXPECT_EQ(t.ctx.LastRead.NewData, 0);
+        t.ctx.device.Registers.ReadRegister(XGYRO_OUT);
+        EXPECT_EQ(t.ctx.device.LastRead.NewData, 32768);
+        t.ctx.device.Registers.ReadRegister(XGYRO_OUT);
+        EXPECT_EQ(t.ctx.device.LastRead.NewData, 0);
         t.clock.Advance(period * 0.3);
-        t.ctx.Registers.ReadRegister(XGYRO_OUT);
-        EXPECT_EQ(t.ctx.LastRead.NewData, 0);
+        t.ctx.device.Registers.ReadRegister(XGYRO_OUT);
+        EXPECT_EQ(t.ctx.device.LastRead.NewData, 0);
         t.clock.Advance(period * 0.6);
-        t.ctx.Registers.ReadRegister(XGYRO_OUT);
-        EXPECT_EQ(t.ctx.LastRead.NewData, 32768);
+        t.ctx.device.Registers.ReadRegister(XGYRO_OUT);
+        EXPECT_EQ(t.ctx.device.LastRead.NewData, 32768);
     }
 }
 
@@ -116,7 +116,7 @@ class UnpluggedCard : public ::testing::Test {
     // After the failure nothing reaches the card and no further message comes.
     void ExpectQuietLink(const std::string& message) {
         EXPECT_EQ(t.messages.Texts(), std::vector<std::string>{message});
-        EXPECT_FALSE(t.ctx.Cards.CurrentCard.Present);
+        EXPECT_FALSE(t.ctx.device.Cards.CurrentCard.Present);
         const int64_t commands = t.sim.card.CommandsReceived();
         t.Read(PROD_ID);
         t.Write(SMPL_PRD, 0x20);
@@ -132,7 +132,7 @@ TEST_F(UnpluggedCard, EndsInErrorWritingSpiAndAQuietLink) {
     t.sim.card.UnplugAfterCommands(1);
     t.Read(SMPL_PRD);
     t.Read(PROD_ID);
-    EXPECT_EQ(t.ctx.LastRead.Value, 0x01);  // the stale word of the last completed transfer
+    EXPECT_EQ(t.ctx.device.LastRead.Value, 0x01);  // the stale word of the last completed transfer
     ExpectQuietLink("Error Writing SPI");
 }
 
@@ -147,11 +147,11 @@ TEST(SimulatedCardSearch, ReportsAFullSpeedCardAndAnUnreadableDescriptor) {
     t.sim.card.SetHighSpeed(false);
     t.sim.card.SetSlot(2);
     ASSERT_TRUE(t.UseUsbCard());
-    EXPECT_EQ(t.ctx.Cards.SelectedCard, 2);
-    EXPECT_EQ(t.ctx.Cards.CurrentCard.Speed, "1.1");
-    EXPECT_EQ(t.ctx.Cards.CurrentCard.CardType, "Dravik");
-    EXPECT_EQ(t.ctx.Cards.CurrentCard.Descriptor1, "USB-SPI Interface");
-    EXPECT_FLOAT_EQ(t.ctx.Cards.CurrentCard.Rev, 2.1f);
+    EXPECT_EQ(t.ctx.device.Cards.SelectedCard, 2);
+    EXPECT_EQ(t.ctx.device.Cards.CurrentCard.Speed, "1.1");
+    EXPECT_EQ(t.ctx.device.Cards.CurrentCard.CardType, "Dravik");
+    EXPECT_EQ(t.ctx.device.Cards.CurrentCard.Descriptor1, "USB-SPI Interface");
+    EXPECT_FLOAT_EQ(t.ctx.device.Cards.CurrentCard.Rev, 2.1f);
 
     test::SimulatedContext bad;
     bad.sim.card.SetUnreadableString(2);

@@ -19,7 +19,7 @@ class PipelinedEndToEnd : public ::testing::TestWithParam<Adapter> {
         }
     }
     std::vector<RegisterReading> Read(std::vector<int16_t> rows) {
-        return ReadRegisters(s.ctx.Table, s.ctx.Spi, rows);
+        return ReadRegisters(s.ctx.device.Table, s.ctx.device.Spi, rows);
     }
     test::SimulatedContext s;
 };
@@ -30,9 +30,9 @@ TEST_P(PipelinedEndToEnd, GivesWhatSingleReadsGive) {
     const std::vector<RegisterReading> burst = Read(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i]);
-        s.ctx.Registers.ReadRegister(rows[i]);
-        EXPECT_EQ(burst[i].Value, s.ctx.LastRead.Value);
-        EXPECT_EQ(burst[i].Scaled, s.ctx.LastRead.Scaled);
+        s.ctx.device.Registers.ReadRegister(rows[i]);
+        EXPECT_EQ(burst[i].Value, s.ctx.device.LastRead.Value);
+        EXPECT_EQ(burst[i].Scaled, s.ctx.device.LastRead.Scaled);
     }
     EXPECT_EQ(burst[0].Value, 27125);
     EXPECT_EQ(burst[1].Value, 0x0F);
@@ -57,11 +57,11 @@ TEST(SimulatedCardRoundTrip, EachTransferTakesTheRoundTripAndItsWordsTheWordDela
     test::SimulatedContext s;
     ASSERT_TRUE(s.UseUsbCard());
     const double before = s.clock.MonotonicSeconds();
-    s.ctx.Registers.ReadRegister(PROD_ID);
+    s.ctx.device.Registers.ReadRegister(PROD_ID);
     EXPECT_EQ(s.clock.MonotonicSeconds(), before);  // off by default
 
     uint8_t wordDelay = 10;  // what the programs set on a high-speed card
-    s.ctx.Usb.SetWordDelay(wordDelay);
+    s.ctx.device.Usb.SetWordDelay(wordDelay);
     s.sim.card.SetRoundTrip(s.delay, 250e-6);
     struct Case {
         int rows;
@@ -71,13 +71,13 @@ TEST(SimulatedCardRoundTrip, EachTransferTakesTheRoundTripAndItsWordsTheWordDela
         SCOPED_TRACE(c.rows);
         const std::vector<int16_t> rows(static_cast<size_t>(c.rows), PROD_ID);
         const double start = s.clock.MonotonicSeconds();
-        const std::vector<RegisterReading> r = ReadRegisters(s.ctx.Table, s.ctx.Spi, rows);
+        const std::vector<RegisterReading> r = ReadRegisters(s.ctx.device.Table, s.ctx.device.Spi, rows);
         EXPECT_NEAR(s.clock.MonotonicSeconds() - start, c.seconds, 1e-9);
         EXPECT_EQ(r.back().Value, 27125);
     }
     // A setting command has no reply: half a round trip (the odd 10-us step goes to replies).
     const double start = s.clock.MonotonicSeconds();
-    s.ctx.Usb.SetStaticBits(0x78);
+    s.ctx.device.Usb.SetStaticBits(0x78);
     EXPECT_NEAR(s.clock.MonotonicSeconds() - start, 120e-6, 1e-9);
 }
 

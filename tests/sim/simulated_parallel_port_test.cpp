@@ -31,8 +31,8 @@ uint16_t ClockFrame(PortIo& port, uint16_t word, int bits) {
 TEST(SimulatedParallelPort, DecodesFramesAtAnyPortAddress) {
     for (int16_t base : {int16_t{0x378}, int16_t{0x278}, int16_t{0x3BC}}) {
         test::SimulatedContext t;
-        t.ctx.AppSettings.PortAddress = base;
-        t.ctx.Parallel.Idle();
+        t.ctx.device.AppSettings.PortAddress = base;
+        t.ctx.device.Parallel.Idle();
         EXPECT_EQ(t.Read(PROD_ID), 27125) << base;
         t.Write(SMPL_PRD, 0x0F);
         EXPECT_EQ(t.Read(SMPL_PRD), 0x0F) << base;

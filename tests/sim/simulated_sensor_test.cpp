@@ -50,8 +50,8 @@ TEST_F(SimulatedSensorTest, IdentifiesItselfAndHoldsTheFactoryConfiguration) {
 TEST_F(SimulatedSensorTest, DefaultSceneReadsLevelAndStill) {
     NextSample();
     auto scaled = [&](int16_t row) {
-        t.ctx.Registers.ReadRegister(row);
-        return t.ctx.LastRead.Scaled;
+        t.ctx.device.Registers.ReadRegister(row);
+        return t.ctx.device.LastRead.Scaled;
     };
     EXPECT_NEAR(scaled(SUPPLY_OUT), 5.0, 0.003);
     EXPECT_NEAR(scaled(TEMP_OUT), 25.0, 0.07);
@@ -193,7 +193,7 @@ TEST_F(SimulatedSensorTest, CommandsNullRestoreLatchSaveAndReset) {
     EXPECT_NEAR(Read(AUX_ADC), 1550, 1);  // 1.2497 V at 0.000806 V per code
 
     Write(SMPL_PRD, 0x0F);
-    t.ctx.Registers.SaveToFlash(250);
+    t.ctx.device.Registers.SaveToFlash(250);
     EXPECT_EQ(Read(ENDURANCE), 1);
     Write(SMPL_PRD, 0x20);
     Write(COMMAND, 128);  // reset from flash
@@ -243,8 +243,8 @@ TEST_F(SimulatedSensorTest, StatusFlagsSupplyAndSetsTheErrorBitOfOutputs) {
         t.sim.sensor.scene().supply = c.volts;
         NextSample();
         EXPECT_EQ(Read(STATUS), c.status) << c.volts;
-        t.ctx.Registers.ReadRegister(SUPPLY_OUT);
-        EXPECT_NEAR(t.ctx.LastRead.Scaled, c.volts, 0.003);
+        t.ctx.device.Registers.ReadRegister(SUPPLY_OUT);
+        EXPECT_NEAR(t.ctx.device.LastRead.Scaled, c.volts, 0.003);
         EXPECT_EQ(t.sim.sensor.Peek(2) & 0x4000, c.status ? 0x4000 : 0) << c.volts;
     }
 }

@@ -17,25 +17,25 @@ class SimulatedContext {
         : delay(clock),
           sim(clock),
           ctx(Services{clock, delay, messages, sim.port, sim.card, locale}, DefaultUsbCardIds()) {
-        BuildRegisterTable(ctx.Table);
+        BuildRegisterTable(ctx.device.Table);
         ctx.SetStartupDefaults();
-        ctx.AppSettings.Interface = InterfaceParallel;
-        ctx.AppSettings.PortAddress = 0x378;
+        ctx.device.AppSettings.Interface = InterfaceParallel;
+        ctx.device.AppSettings.PortAddress = 0x378;
     }
 
     /// Finds the simulated card and makes it the adapter; false when it was not found.
     bool UseUsbCard() {
-        ctx.CardAccess.FindCards();
-        ctx.AppSettings.Interface = InterfaceUsb;
-        return ctx.Cards.CurrentCard.Present;
+        ctx.device.CardAccess.FindCards();
+        ctx.device.AppSettings.Interface = InterfaceUsb;
+        return ctx.device.Cards.CurrentCard.Present;
     }
 
     /// Reads a row and returns LastRead.Value.
     int32_t Read(int16_t index) {
-        ctx.Registers.ReadRegister(index);
-        return ctx.LastRead.Value;
+        ctx.device.Registers.ReadRegister(index);
+        return ctx.device.LastRead.Value;
     }
-    void Write(int16_t index, int32_t value) { ctx.Registers.WriteRegister(index, value); }
+    void Write(int16_t index, int32_t value) { ctx.device.Registers.WriteRegister(index, value); }
 
     VirtualClock clock;
     VirtualDelay delay;

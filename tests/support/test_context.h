@@ -18,7 +18,7 @@ class TestContext {
                          UsbCardIds ids = DefaultUsbCardIds())
         : delay(clock),
           ctx(Services{clock, delay, messages, port ? *port : nullPort, usb ? *usb : noCards, locale}, ids) {
-        BuildRegisterTable(ctx.Table);
+        BuildRegisterTable(ctx.device.Table);
     }
 
     VirtualClock clock;

@@ -40,8 +40,8 @@ class DriverSetup : public ::testing::Test {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         system.programDirectory = dir;
-        t.ctx.AppSettings.Interface = InterfaceParallel;
-        t.ctx.OsName = "WinXP";
+        t.ctx.device.AppSettings.Interface = InterfaceParallel;
+        t.ctx.session.OsName = "WinXP";
     }
     ~DriverSetup() override { std::filesystem::remove_all(dir); }
 
@@ -57,7 +57,8 @@ class DriverSetup : public ::testing::Test {
     test::CountingPortAccess access;
     PortDriverServices env{toolkit, system, registry, process, access};
     void Run() {
-        RunPortDriverSetup(env, t.ctx.OsName, t.ctx.GiveIoDone, [this] { t.ctx.Parallel.Idle(); });
+        RunPortDriverSetup(env, t.ctx.session.OsName, t.ctx.session.GiveIoDone,
+                           [this] { t.ctx.device.Parallel.Idle(); });
     }
     std::filesystem::path dir;
 };
@@ -70,7 +71,7 @@ TEST_F(DriverSetup, InstalledDriverIsLeftAloneButAccessIsStillRequestedOnce) {
     EXPECT_TRUE(process.runs.empty());
     EXPECT_TRUE(registry.writes.empty());
     EXPECT_EQ(access.requests, 1);
-    EXPECT_TRUE(t.ctx.GiveIoDone);
+    EXPECT_TRUE(t.ctx.session.GiveIoDone);
     EXPECT_GT(port.writes, 0);  // the lines are put at rest
     EXPECT_TRUE(toolkit.texts.empty());
 }
@@ -105,7 +106,7 @@ TEST_F(DriverSetup, DriverStillMissingAfterTheBatchFileIsReportedAndNotRetried) 
     EXPECT_EQ(toolkit.texts, (std::vector<std::string>{"The required I/O drivers could not be installed."}));
     EXPECT_EQ(toolkit.titles, (std::vector<std::string>{"Error"}));
     EXPECT_EQ(Start(), "");
-    EXPECT_TRUE(t.ctx.GiveIoDone);
+    EXPECT_TRUE(t.ctx.session.GiveIoDone);
     EXPECT_EQ(access.requests, 1);
     Run();
     EXPECT_EQ(process.runs.size(), 1u);
@@ -113,13 +114,13 @@ TEST_F(DriverSetup, DriverStillMissingAfterTheBatchFileIsReportedAndNotRetried) 
 
 TEST_F(DriverSetup, OtherFamiliesInstallNothing) {
     for (const char* os : {"Win98", "Win95", ""}) {
-        t.ctx.OsName = os;
+        t.ctx.session.OsName = os;
         Run();
     }
     EXPECT_TRUE(process.runs.empty());
     EXPECT_EQ(access.requests, 0);
-    EXPECT_FALSE(t.ctx.GiveIoDone);
-    t.ctx.OsName = "WinNT";
+    EXPECT_FALSE(t.ctx.session.GiveIoDone);
+    t.ctx.session.OsName = "WinNT";
     Run();
     EXPECT_EQ(access.requests, 1);
 }
@@ -131,7 +132,7 @@ TEST_F(DriverSetup, DirectoryWithAQuotationMarkIsRefusedNotWritten) {
     EXPECT_FALSE(std::filesystem::exists(system.programDirectory / "temp.bat"));
     EXPECT_TRUE(process.runs.empty());
     EXPECT_EQ(toolkit.texts, (std::vector<std::string>{"The required I/O drivers could not be installed."}));
-    EXPECT_TRUE(t.ctx.GiveIoDone);
+    EXPECT_TRUE(t.ctx.session.GiveIoDone);
 }
 
 TEST_F(DriverSetup, BatchFileThatCannotBeWrittenIsNotRun) {
@@ -139,7 +140,7 @@ TEST_F(DriverSetup, BatchFileThatCannotBeWrittenIsNotRun) {
     Run();
     EXPECT_TRUE(process.runs.empty());
     EXPECT_EQ(toolkit.texts, (std::vector<std::string>{"The required I/O drivers could not be installed."}));
-    EXPECT_TRUE(t.ctx.GiveIoDone);
+    EXPECT_TRUE(t.ctx.session.GiveIoDone);
     EXPECT_EQ(access.requests, 1);
 }
 

@@ -80,8 +80,8 @@ QLabel* CaptionFor(QWidget* parent, const QString& name, const QString& text, QW
 AlarmsWindow::AlarmsWindow(AppEnvironment& env, QWidget* owner)
     : QDialog(owner),
       env_(env),
-      update_{env.ctx.Registers, env.ctx.LastRead, env.ctx.services.delay},
-      alarms_(update_, env.ctx.Table, env.ctx.Shadows) {
+      update_{env.ctx.device.Registers, env.ctx.device.LastRead, env.ctx.services.delay},
+      alarms_(update_, env.ctx.device.Table, env.ctx.device.Shadows) {
     setObjectName("frmAlarms");
     setWindowTitle("ALARM CONFIGURATION AND CONTROL");
     UseFixedDialogBorder(*this);
@@ -212,7 +212,7 @@ char AlarmsWindow::DecimalSeparator() const {
 
 void AlarmsWindow::ReadAlarmSetup() {
     words_ = alarms_.ReadWords();
-    const AlarmSetupView view = ViewAlarmSetup(env_.ctx.Table, words_, DecimalSeparator());
+    const AlarmSetupView view = ViewAlarmSetup(env_.ctx.device.Table, words_, DecimalSeparator());
     for (size_t i = 0; i < 2; ++i) {
         const AlarmSetupView::Alarm& a = view.alarms[i];
         AlarmControls& c = alarm_[i];
@@ -276,7 +276,7 @@ void AlarmsWindow::cmdAdio_Click() {
 }
 
 void AlarmsWindow::cmdFlash_Click() {
-    env_.ctx.Registers.SaveToFlash(FlashWaitMs);
+    env_.ctx.device.Registers.SaveToFlash(FlashWaitMs);
 }
 
 void AlarmsWindow::cmdClose_Click() {

@@ -132,7 +132,7 @@ CalibrationWindow::CalibrationWindow(AppEnvironment& env, QWidget* owner)
 }
 
 RegisterUpdate CalibrationWindow::Update() const {
-    return {env_.ctx.Registers, env_.ctx.LastRead, env_.ctx.services.delay};
+    return {env_.ctx.device.Registers, env_.ctx.device.LastRead, env_.ctx.services.delay};
 }
 
 char CalibrationWindow::DecimalSeparator() const {
@@ -200,16 +200,16 @@ void CalibrationWindow::cmdCal_Click(size_t index) {
     const CalibrationRow& row = CalibrationRows[index];
     QLineEdit& box = *txtCal[index];
     const ManualUpdate plan =
-        PlanManualUpdate(row, *env_.ctx.Table.Row(row.row), S(box.text()), DecimalSeparator());
+        PlanManualUpdate(row, *env_.ctx.device.Table.Row(row.row), S(box.text()), DecimalSeparator());
     if (plan.corrected) box.setText(Q(*plan.corrected));
-    env_.ctx.Registers.WriteRegister(row.row, plan.word);
+    env_.ctx.device.Registers.WriteRegister(row.row, plan.word);
     box.setText(Q(plan.echo));
     env_.ctx.services.delay.DelayMs(ManualUpdateWaitMs);
     ReadCalRegisters();
 }
 
 void CalibrationWindow::cmdFlash_Click() {
-    env_.ctx.Registers.SaveToFlash(CalibrationFlashWaitMs);
+    env_.ctx.device.Registers.SaveToFlash(CalibrationFlashWaitMs);
 }
 
 void CalibrationWindow::cmdMagCal_Click() {

@@ -71,7 +71,7 @@ MagnetometerCalibrationWindow::MagnetometerCalibrationWindow(AppEnvironment& env
 }
 
 RegisterUpdate MagnetometerCalibrationWindow::Update() const {
-    return {env_.ctx.Registers, env_.ctx.LastRead, env_.ctx.services.delay};
+    return {env_.ctx.device.Registers, env_.ctx.device.LastRead, env_.ctx.services.delay};
 }
 
 void MagnetometerCalibrationWindow::Form_Load() {
@@ -89,7 +89,7 @@ void MagnetometerCalibrationWindow::SetCapturing(bool capturing) {
 
 void MagnetometerCalibrationWindow::ShowCoverage(const QString& doing, const std::vector<FieldVector>& field,
                                                  const MagnetometerWords& held) {
-    const std::optional<std::vector<FieldVector>> raw = RawField(field, held, env_.ctx.Table);
+    const std::optional<std::vector<FieldVector>> raw = RawField(field, held, env_.ctx.device.Table);
     const DirectionCoverage coverage = raw ? CoverageAroundBox(*raw) : DirectionCoverage{};
     lblCoverage->setText(QStringLiteral("%1: %2 samples, %3 of %4 directions")
                              .arg(doing)
@@ -103,8 +103,8 @@ std::vector<FieldVector> MagnetometerCalibrationWindow::Capture(const Magnetomet
                                                                 const QString& doing) {
     Context& ctx = env_.ctx;
     Clock& clock = ctx.services.clock;
-    const std::function<bool()> linkReady = LinkReadiness(ctx.AppSettings, ctx.Cards);
-    MagnetometerCapture capture(ctx.Registers, ctx.Table, ctx.Spi, clock);
+    const std::function<bool()> linkReady = LinkReadiness(ctx.device.AppSettings, ctx.device.Cards);
+    MagnetometerCapture capture(ctx.device.Registers, ctx.device.Table, ctx.device.Spi, clock);
     stopRequested_ = false;
     SetCapturing(true);
     const double start = clock.MonotonicSeconds();
@@ -133,7 +133,7 @@ void MagnetometerCalibrationWindow::cmdStart_Click() {
         close();
         return;
     }
-    calibration_ = CalibrateMagnetometer(captured_, held_, env_.ctx.Table);
+    calibration_ = CalibrateMagnetometer(captured_, held_, env_.ctx.device.Table);
     if (!calibration_.fit) {
         txtResult->setPlainText(Q("No fit: " + calibration_.refusal));
         return;

@@ -113,7 +113,7 @@ QWidget* OperationalControlWindow::BuildRangeAndFilter() {
 }
 
 RegisterUpdate OperationalControlWindow::Update() const {
-    return {env_.ctx.Registers, env_.ctx.LastRead, env_.ctx.services.delay};
+    return {env_.ctx.device.Registers, env_.ctx.device.LastRead, env_.ctx.services.delay};
 }
 
 char OperationalControlWindow::Separator() const {
@@ -158,11 +158,11 @@ void OperationalControlWindow::cmdWriteSensAvg_Click() {
                                                : RangeCode300;
     const CheckedEntry taps = CheckTapsEntry(Text(*txtTaps), Separator());
     if (taps.newText) txtTaps->setText(Q(*taps.newText));
-    ShowSensAvg(UpdateRangeAndTaps(Update(), env_.ctx.Table, code, taps.value));
+    ShowSensAvg(UpdateRangeAndTaps(Update(), code, taps.value));
 }
 
 void OperationalControlWindow::cmdFlash_Click() {
-    env_.ctx.Registers.SaveToFlash(FlashWaitMs);
+    env_.ctx.device.Registers.SaveToFlash(FlashWaitMs);
 }
 
 void OperationalControlWindow::cmdClose_Click() {

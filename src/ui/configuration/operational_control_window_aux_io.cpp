@@ -142,7 +142,7 @@ void OperationalControlWindow::WriteGPIO() {
             io.low->setEnabled(true);
         }
     }
-    ShowGpio(UpdateGpio(Update(), env_.ctx.Shadows, GpioWord(lines)));
+    ShowGpio(UpdateGpio(Update(), env_.ctx.device.Shadows, GpioWord(lines)));
 }
 
 void OperationalControlWindow::ReadGPIO() {
@@ -167,7 +167,7 @@ void OperationalControlWindow::Write_MSC_Ctrl() {
     const DataReady dataReady{.lineOne = optDRselect_One->isChecked(),
                               .polarityHigh = optDRPolarity_High->isChecked(),
                               .enabled = optDREnable_On->isChecked()};
-    ShowMsc(UpdateDataReady(Update(), env_.ctx.Shadows, MscWord(dataReady)));
+    ShowMsc(UpdateDataReady(Update(), env_.ctx.device.Shadows, MscWord(dataReady)));
 }
 
 void OperationalControlWindow::ReadMSC() {

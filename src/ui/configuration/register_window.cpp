@@ -180,7 +180,8 @@ void RegisterWindow::Form_Load() {
         // Filling the list would select its first entry; after loading none is selected.
         const QSignalBlocker quiet(cmboRegister);
         cmboRegister->clear();
-        for (const std::string& label : RegisterListLabels(env_.ctx.Table)) cmboRegister->addItem(Q(label));
+        for (const std::string& label : RegisterListLabels(env_.ctx.device.Table))
+            cmboRegister->addItem(Q(label));
         cmboRegister->setCurrentIndex(-1);
     }
     for (QLabel* box : {txtRegAddr, txtRegByte, txtRegRead, txtRegWrite, txtRegVal, txtHex}) box->clear();
@@ -195,7 +196,7 @@ std::optional<int16_t> RegisterWindow::SelectedRow() const {
 
 RegisterUpdate RegisterWindow::Update() const {
     Context& ctx = env_.ctx;
-    return {ctx.Registers, ctx.LastRead, ctx.services.delay};
+    return {ctx.device.Registers, ctx.device.LastRead, ctx.services.delay};
 }
 
 char RegisterWindow::DecimalSeparator() const {
@@ -211,7 +212,7 @@ void RegisterWindow::ShowRead(const std::optional<SingleReadText>& shown) {
 void RegisterWindow::cmboRegister_Click() {
     const auto row = SelectedRow();
     if (!row) return;
-    const RegisterRowText text = DescribeRegisterRow(env_.ctx.Table.Rows[static_cast<size_t>(*row)]);
+    const RegisterRowText text = DescribeRegisterRow(env_.ctx.device.Table.Rows[static_cast<size_t>(*row)]);
     txtRegAddr->setText(Q(text.address));
     txtRegByte->setText(Q(text.bytes));
     txtRegRead->setText(Q(text.readFlag));
@@ -223,17 +224,19 @@ void RegisterWindow::cmboRegister_Click() {
 
 void RegisterWindow::cmdRead_Click() {
     if (const auto row = SelectedRow())
-        ShowRead(SingleRead(Update(), env_.ctx.Table, *row, DecimalSeparator()));
+        ShowRead(SingleRead(Update(), env_.ctx.device.Table, *row, DecimalSeparator()));
 }
 
 void RegisterWindow::cmdWrite_Click() {
     if (const auto row = SelectedRow())
-        ShowRead(SingleWrite(Update(), env_.ctx.Table, *row, S(txtDataWrite->text()), DecimalSeparator()));
+        ShowRead(
+            SingleWrite(Update(), env_.ctx.device.Table, *row, S(txtDataWrite->text()), DecimalSeparator()));
 }
 
 void RegisterWindow::cmdReadUserReg_Click() {
     Context& ctx = env_.ctx;
-    std::string listing = BuildRegisterListing(ctx.Registers, ctx.Table, ctx.LastRead, DecimalSeparator());
+    std::string listing =
+        BuildRegisterListing(ctx.device.Registers, ctx.device.Table, ctx.device.LastRead, DecimalSeparator());
     // The box keeps lines with LF alone; the CR of each CR LF would show as a stray character.
     std::erase(listing, '\r');
     Text1->setPlainText(Q(listing));
@@ -244,7 +247,7 @@ void RegisterWindow::cmdPrint_Click() {
 }
 
 void RegisterWindow::cmdUpdateFlash_Click() {
-    env_.ctx.Registers.SaveToFlash(FlashUpdateWaitMs);
+    env_.ctx.device.Registers.SaveToFlash(FlashUpdateWaitMs);
 }
 
 void RegisterWindow::cmdClose_Click() {

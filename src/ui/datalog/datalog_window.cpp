@@ -250,8 +250,8 @@ void DatalogWindow::RunDatalog() {
     LBLDatalogInProgress->show();
     SetInputsEnabled(false);
 
-    RegisterSampler sampler(ctx.Registers, ctx.LastRead, settings.channels, settings.lsb, format,
-                            LinkReadiness(ctx.AppSettings, ctx.Cards));
+    RegisterSampler sampler(ctx.device.Registers, ctx.device.LastRead, settings.channels, settings.lsb,
+                            format, LinkReadiness(ctx.device.AppSettings, ctx.device.Cards));
     RunHooks hooks(*this);
     RunDatalogFiles(settings, format, directory_, sampler, hooks,
                     {ctx.services.clock, ctx.services.delay, ctx.services.locale, env_.toolkit, files_});

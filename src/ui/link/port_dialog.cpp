@@ -51,21 +51,21 @@ void PortDialog::showEvent(QShowEvent* event) {
 }
 
 void PortDialog::Form_Activate() {
-    txtUser->setText(Q(HexDigits(static_cast<uint16_t>(env_.ctx.AppSettings.PortAddress))));
+    txtUser->setText(Q(HexDigits(static_cast<uint16_t>(env_.ctx.device.AppSettings.PortAddress))));
 }
 
 void PortDialog::cmdOK_Click() {
     const std::string entry = S(txtUser->text());
     if (entry.empty()) return;
-    Settings& settings = env_.ctx.AppSettings;
+    Settings& settings = env_.ctx.device.AppSettings;
     settings.PortAddress = HexToSignedWord(entry);
     txtUser->setText(Q(HexDigits(static_cast<uint16_t>(settings.PortAddress))));
     settings.Interface = InterfaceParallel;
     // Choosing the port again tries it again: a port that could not be used before (no
     // module, no permission) is looked for afresh at the next access and reported anew.
     env_.ctx.services.port.Reset();
-    RunPortDriverSetup(env_.PortDriver(), env_.ctx.OsName, env_.ctx.GiveIoDone,
-                       [this] { env_.ctx.Parallel.Idle(); });
+    RunPortDriverSetup(env_.PortDriver(), env_.ctx.session.OsName, env_.ctx.session.GiveIoDone,
+                       [this] { env_.ctx.device.Parallel.Idle(); });
     hide();
 }
 

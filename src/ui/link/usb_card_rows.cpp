@@ -25,13 +25,13 @@ void ClearRows(const std::array<UsbCardRow, 4>& rows) {
 
 int SearchAndShowCards(Context& ctx, const std::array<UsbCardRow, 4>& rows) {
     ClearRows(rows);
-    ctx.CardAccess.FindCards();
+    ctx.device.CardAccess.FindCards();
     return ShowCards(ctx, rows);
 }
 
 int ShowCards(const Context& ctx, const std::array<UsbCardRow, 4>& rows) {
     ClearRows(rows);
-    const UsbCardState& cards = ctx.Cards;
+    const UsbCardState& cards = ctx.device.Cards;
     const char sep = ctx.services.locale.DecimalSeparator();
     for (size_t i = 0; i < rows.size(); ++i) {
         const UsbCardInfo& card = cards.UsbCards[i];

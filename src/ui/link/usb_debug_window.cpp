@@ -181,7 +181,7 @@ void UsbDebugWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool UsbDebugWindow::CardReady() const {
-    return env_.ctx.Cards.CurrentCard.Present;
+    return env_.ctx.device.Cards.CurrentCard.Present;
 }
 
 void UsbDebugWindow::NoBufferMessage() {
@@ -189,12 +189,12 @@ void UsbDebugWindow::NoBufferMessage() {
 }
 
 void UsbDebugWindow::ShowWordDelay() {
-    txtLoopDelay->setText(QString::number(env_.ctx.UsbLink.UsbWordDelay));
+    txtLoopDelay->setText(QString::number(env_.ctx.device.UsbLink.UsbWordDelay));
 }
 
 void UsbDebugWindow::Form_Activate() {
     cmdFindEzUsb_Click();
-    const UsbLinkState& link = env_.ctx.UsbLink;
+    const UsbLinkState& link = env_.ctx.device.UsbLink;
     if (link.UsbChannel >= 1 && link.UsbChannel <= 4) {
         const int n = link.UsbChannel;
         optSpiChan[n]->setChecked(true);
@@ -219,23 +219,23 @@ void UsbDebugWindow::SelectUsbPort(int index) {
 void UsbDebugWindow::optUsbPort_Click(int index) {
     Context& ctx = env_.ctx;
     if (index < 4) {
-        ctx.Cards.CurrentCard = ctx.Cards.UsbCards[index];
+        ctx.device.Cards.CurrentCard = ctx.device.Cards.UsbCards[index];
         frameSPIsetup->setEnabled(true);
         frameManual->setEnabled(true);
-        ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
-        ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);
+        ctx.device.Usb.SetStaticBits(ctx.device.UsbLink.UsbStaticBits);
+        ctx.device.Usb.SetWordDelay(ctx.device.UsbLink.UsbWordDelay);
         cmdReadDelay_Click();
         cmdReadBits_Click();
     } else {
         frameSPIsetup->setEnabled(false);
         frameManual->setEnabled(false);
-        ctx.Cards.CurrentCard.Present = false;
-        ctx.UsbLoopStop = true;
+        ctx.device.Cards.CurrentCard.Present = false;
+        ctx.session.UsbLoopStop = true;
     }
 }
 
 void UsbDebugWindow::optSpiChan_Click(int channel) {
-    env_.ctx.UsbLink.UsbChannel = static_cast<uint8_t>(channel);
+    env_.ctx.device.UsbLink.UsbChannel = static_cast<uint8_t>(channel);
 }
 
 void UsbDebugWindow::txtLoopDelay_KeyPress(int keyAscii) {
@@ -244,14 +244,14 @@ void UsbDebugWindow::txtLoopDelay_KeyPress(int keyAscii) {
         NoBufferMessage();
     } else {
         uint8_t delay = LimitedWordDelay(S(txtLoopDelay->text()));
-        env_.ctx.Usb.SetWordDelay(delay);
+        env_.ctx.device.Usb.SetWordDelay(delay);
     }
     ShowWordDelay();
 }
 
 void UsbDebugWindow::cmdReadDelay_Click() {
     if (CardReady())
-        env_.ctx.Usb.ReadSetup();
+        env_.ctx.device.Usb.ReadSetup();
     else
         NoBufferMessage();
     ShowWordDelay();
@@ -260,7 +260,7 @@ void UsbDebugWindow::cmdReadDelay_Click() {
 void UsbDebugWindow::cmdPolarity_Click() {
     const bool wasPos = cmdPolarity->text() == "Pos";
     SetCaption(*cmdPolarity, wasPos ? "Neg" : "Pos");
-    env_.ctx.UsbLink.UsbPolarity = !wasPos;
+    env_.ctx.device.UsbLink.UsbPolarity = !wasPos;
 }
 
 void UsbDebugWindow::cmdReadBits_Click() {
@@ -270,8 +270,8 @@ void UsbDebugWindow::cmdReadBits_Click() {
         return;
     }
     for (int n = 2; n <= 5; ++n) chkStaticBits[n]->setChecked(false);
-    env_.ctx.Usb.ReadSetup();
-    const uint8_t bits = env_.ctx.UsbLink.UsbStaticBits;
+    env_.ctx.device.Usb.ReadSetup();
+    const uint8_t bits = env_.ctx.device.UsbLink.UsbStaticBits;
     for (int n = 2; n <= 5; ++n) chkStaticBits[n]->setChecked(bits & (0x08 << (n - 2)));
 }
 
@@ -281,7 +281,7 @@ void UsbDebugWindow::cmdSetSpiBits_Click() {
         SelectUsbPort(4);
         return;
     }
-    env_.ctx.Usb.SetStaticBits(
+    env_.ctx.device.Usb.SetStaticBits(
         StaticBitsFromBoxes(chkStaticBits[2]->isChecked(), chkStaticBits[3]->isChecked(),
                             chkStaticBits[4]->isChecked(), chkStaticBits[5]->isChecked()));
     if (!CardReady()) SelectUsbPort(4);
@@ -292,10 +292,10 @@ bool UsbDebugWindow::WriteOnce() {
     if (!CardReady()) {
         NoBufferMessage();
         SelectUsbPort(4);
-        ctx.UsbLoopStop = true;
+        ctx.session.UsbLoopStop = true;
         return false;
     }
-    UsbLinkState& link = ctx.UsbLink;
+    UsbLinkState& link = ctx.device.UsbLink;
     link.UsbWordCount = LimitedWordCount(S(txtNumWords->text()), link.UsbWordCount);
     txtNumWords->setText(QString::number(link.UsbWordCount));
     for (int i = 1; i <= 16; ++i) {
@@ -308,14 +308,14 @@ bool UsbDebugWindow::WriteOnce() {
         }
         txtReadSpi[i]->clear();
     }
-    ctx.Usb.Transfer(link.UsbWordCount);
+    ctx.device.Usb.Transfer(link.UsbWordCount);
     if (!CardReady()) SelectUsbPort(4);
     ShowReadWords();
     return true;
 }
 
 void UsbDebugWindow::ShowReadWords() {
-    const UsbLinkState& link = env_.ctx.UsbLink;
+    const UsbLinkState& link = env_.ctx.device.UsbLink;
     for (int i = 1; i <= link.UsbWordCount && i <= 16; ++i)
         txtReadSpi[i]->setText(Q(HexDigits(static_cast<uint16_t>(link.UsbReadWords[i]))));
 }
@@ -327,18 +327,18 @@ void UsbDebugWindow::cmdWriteSpi_Click() {
 void UsbDebugWindow::cmdLoop_Click() {
     Context& ctx = env_.ctx;
     if (cmdLoop->text() != "Loop") {
-        ctx.UsbLoopStop = true;
+        ctx.session.UsbLoopStop = true;
         SetCaption(*cmdLoop, "Loop");
         return;
     }
     SetCaption(*cmdLoop, "Stop");
-    ctx.UsbLoopStop = false;
+    ctx.session.UsbLoopStop = false;
     WriteOnce();
     QPointer<UsbDebugWindow> self(this);
-    while (!ctx.UsbLoopStop) {
-        ctx.Usb.Transfer(ctx.UsbLink.UsbWordCount);
+    while (!ctx.session.UsbLoopStop) {
+        ctx.device.Usb.Transfer(ctx.device.UsbLink.UsbWordCount);
         if (!CardReady()) {
-            ctx.UsbLoopStop = true;
+            ctx.session.UsbLoopStop = true;
             SelectUsbPort(4);
             SetCaption(*cmdLoop, "Loop");
         }

@@ -141,12 +141,12 @@ void UsbSelectWindow::SelectUsbPort(int index) {
 void UsbSelectWindow::optUsbPort_Click(int index) {
     Context& ctx = env_.ctx;
     if (index < 4) {
-        ctx.Cards.CurrentCard = ctx.Cards.UsbCards[index];
-        ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);
-        ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
+        ctx.device.Cards.CurrentCard = ctx.device.Cards.UsbCards[index];
+        ctx.device.Usb.SetWordDelay(ctx.device.UsbLink.UsbWordDelay);
+        ctx.device.Usb.SetStaticBits(ctx.device.UsbLink.UsbStaticBits);
     } else {
-        ctx.Cards.CurrentCard.Present = false;
-        ctx.UsbLoopStop = true;
+        ctx.device.Cards.CurrentCard.Present = false;
+        ctx.session.UsbLoopStop = true;
     }
 }
 

@@ -39,8 +39,8 @@ MainWindow::MainWindow(AppEnvironment& env, std::filesystem::path settingsFile)
     : QMainWindow(nullptr),
       env_(env),
       settingsFile_(std::move(settingsFile)),
-      loop_(env.ctx.Registers, env.ctx.AppSettings, env.ctx.services.delay, env.ctx.services.clock,
-            env.ctx.services.locale, *this) {
+      loop_(env.ctx.device.Registers, env.ctx.device.AppSettings, env.ctx.services.delay,
+            env.ctx.services.clock, env.ctx.services.locale, *this) {
     setObjectName("frmForm1");
     setWindowTitle("Telvane Evaluation Software");
     BuildMenus();
@@ -113,8 +113,10 @@ void MainWindow::BuildMenus() {
 
     QMenu* device = bar->addMenu("Device");
     device->setObjectName("mnuDevice");
-    mnu27120 = MakeMenuItem(*device, "mnu27120", "Kyrin27120", true);
-    mnu27125 = MakeMenuItem(*device, "mnu27125", "Kyrin27125", true);
+    for (size_t k = 0; k < SensorModels.size(); ++k) {
+        const SensorModel& model = SensorModels[k];
+        mnuModels[k] = MakeMenuItem(*device, QString("mnu%1").arg(model.Number), model.Name, true);
+    }
 
     QMenu* configuration = bar->addMenu("Configuration");
     configuration->setObjectName("mnuConfiguration");
@@ -252,8 +254,8 @@ QGroupBox* MainWindow::BuildPowerDownFrame() {
 void MainWindow::ConnectHandlers() {
     connect(mnuPort, &QAction::triggered, this, [this] { mnuPort_Click(); });
     connect(mnuUsb, &QAction::triggered, this, [this] { mnuUsb_Click(); });
-    connect(mnu27120, &QAction::triggered, this, [this] { setDevice(27120); });
-    connect(mnu27125, &QAction::triggered, this, [this] { setDevice(27125); });
+    for (size_t k = 0; k < SensorModels.size(); ++k)
+        connect(mnuModels[k], &QAction::triggered, this, [this, k] { setDevice(SensorModels[k].Number); });
     connect(MnuCal, &QAction::triggered, this, [this] { MnuCal_Click(); });
     for (QAction* a : {mnuSampleRate, mnuRange, mnuFiltering, mnuAxuIO, mnuAxuDAC}) {
         connect(a, &QAction::triggered, this, [this] { OpenToolWindow(ToolWindow::Operation); });
@@ -312,7 +314,7 @@ char MainWindow::DecimalSeparator() const {
 }
 
 bool MainWindow::NoInterface() const {
-    const int16_t i = env_.ctx.AppSettings.Interface;
+    const int16_t i = env_.ctx.device.AppSettings.Interface;
     return i != InterfaceParallel && i != InterfaceUsb;
 }
 

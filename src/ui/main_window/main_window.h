@@ -12,6 +12,7 @@
 #include "base/settings.h"
 #include "readout/connection_status.h"
 #include "readout/readout_loop.h"
+#include "registers/sensor_models.h"
 #include "ui/toolkit/app_environment.h"
 
 class QAction;
@@ -173,8 +174,7 @@ class MainWindow : public QMainWindow, private ReadoutLoopView {
     // Controls, named as in the window design (objectName is the same; tests find them by it).
     QAction* mnuPort = nullptr;
     QAction* mnuUsb = nullptr;
-    QAction* mnu27120 = nullptr;
-    QAction* mnu27125 = nullptr;
+    std::array<QAction*, SensorModels.size()> mnuModels{};  // "mnu" and the model number, in menu order
     QAction* MnuCal = nullptr;
     QAction* mnuSampleRate = nullptr;
     QAction* mnuRange = nullptr;

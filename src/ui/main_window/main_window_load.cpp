@@ -12,7 +12,6 @@
 
 #include "readout/readout.h"
 #include "readout/strip_chart.h"
-#include "registers/gyro_scale.h"
 #include "ui/link/port_dialog.h"
 #include "ui/link/usb_select_window.h"
 #include "ui/main_window/main_window.h"
@@ -36,7 +35,7 @@ void MainWindow::Form_Load() {
     PrepareInterface();
     SetTraceDefaults();
     txtLoopDelay->setText("5");
-    setDevice(env_.ctx.AppSettings.Device);
+    setDevice(env_.ctx.device.AppSettings.Device);
     SetTitle();
     ShowInterfaceTicks();
     // Without an interface the load ends here: no register traffic.
@@ -60,7 +59,7 @@ void MainWindow::SetTraceColours() {
 }
 
 void MainWindow::NameOsFamily() {
-    env_.ctx.OsName =
+    env_.ctx.session.OsName =
         OsNameFor(env_.system.PlatformId(), env_.system.VersionNumber(), env_.system.BuildNumber());
 }
 
@@ -81,8 +80,8 @@ void MainWindow::SetTitle() {
 
 void MainWindow::ReadControlState() {
     Context& ctx = env_.ctx;
-    ctx.Shadows.MscCtrlShadow = ctx.Registers.ReadRegister(MSC_CTRL).Value;
-    ctx.Registers.ReadControlShadows();
+    ctx.device.Shadows.MscCtrlShadow = ctx.device.Registers.ReadRegister(MSC_CTRL).Value;
+    ctx.device.Registers.ReadControlShadows();
     SETGYROSCALES();
 }
 
@@ -101,19 +100,20 @@ void MainWindow::InterfaceChosen() {
 void MainWindow::ReadSensorIdentity() {
     Context& ctx = env_.ctx;
     productId_.reset();
-    if (NoInterface() || (ctx.AppSettings.Interface == InterfaceUsb && !ctx.Cards.CurrentCard.Present))
+    if (NoInterface() ||
+        (ctx.device.AppSettings.Interface == InterfaceUsb && !ctx.device.Cards.CurrentCard.Present))
         return;
-    productId_ = ctx.Registers.ReadRegister(PROD_ID).Value;
+    productId_ = ctx.device.Registers.ReadRegister(PROD_ID).Value;
 }
 
 void MainWindow::ShowConnectionStatus() {
     const Context& ctx = env_.ctx;
     ConnectionState state;
-    state.interface = ctx.AppSettings.Interface;
-    state.portAddress = ctx.AppSettings.PortAddress;
-    state.cardName = ctx.Cards.CurrentCard.Name;
-    state.cardType = ctx.Cards.CurrentCard.CardType;
-    state.cardReady = ctx.Cards.CurrentCard.Present;
+    state.interface = ctx.device.AppSettings.Interface;
+    state.portAddress = ctx.device.AppSettings.PortAddress;
+    state.cardName = ctx.device.Cards.CurrentCard.Name;
+    state.cardType = ctx.device.Cards.CurrentCard.CardType;
+    state.cardReady = ctx.device.Cards.CurrentCard.Present;
     state.productId = productId_;
     state.passesPerSecond = loop_.PassesPerSecond();
     // Asked for after every readout pass: the line is made again only when its content changed.
@@ -124,25 +124,26 @@ void MainWindow::ShowConnectionStatus() {
 
 void MainWindow::PrepareInterface() {
     Context& ctx = env_.ctx;
-    Settings& settings = ctx.AppSettings;
+    Settings& settings = ctx.device.AppSettings;
     // A saved parallel port without an address would address I/O port 0: treated as no interface.
     if (settings.Interface == InterfaceParallel && settings.PortAddress != 0) {
-        RunPortDriverSetup(env_.PortDriver(), env_.ctx.OsName, env_.ctx.GiveIoDone,
-                           [this] { env_.ctx.Parallel.Idle(); });  // does its work only on the guarded family
+        RunPortDriverSetup(env_.PortDriver(), env_.ctx.session.OsName, env_.ctx.session.GiveIoDone, [this] {
+            env_.ctx.device.Parallel.Idle();
+        });  // does its work only on the guarded family
         mnuPort->setChecked(true);
     } else if (settings.Interface == InterfaceUsb) {
-        if (ctx.OsName == "Win95") {
+        if (ctx.session.OsName == "Win95") {
             env_.toolkit.MessageBox(NoUsbMessage);
             settings.Interface = 0;
             mnuUsb->setChecked(false);
             mnuUsb->setVisible(false);
             return;
         }
-        ctx.CardAccess.FindCards();
-        if (ctx.Cards.CurrentCard.Present) {
+        ctx.device.CardAccess.FindCards();
+        if (ctx.device.Cards.CurrentCard.Present) {
             mnuUsb->setChecked(true);
-            ctx.Usb.SetStaticBits(ctx.UsbLink.UsbStaticBits);
-            ctx.Usb.SetWordDelay(ctx.UsbLink.UsbWordDelay);
+            ctx.device.Usb.SetStaticBits(ctx.device.UsbLink.UsbStaticBits);
+            ctx.device.Usb.SetWordDelay(ctx.device.UsbLink.UsbWordDelay);
         } else {
             // The search just made has said that no card was found: the window shows its result
             // rather than searching, and saying so, a second time.
@@ -156,46 +157,32 @@ void MainWindow::PrepareInterface() {
 }
 
 void MainWindow::ShowInterfaceTicks() {
-    mnuPort->setChecked(env_.ctx.AppSettings.Interface == InterfaceParallel);
-    mnuUsb->setChecked(env_.ctx.AppSettings.Interface == InterfaceUsb);
+    mnuPort->setChecked(env_.ctx.device.AppSettings.Interface == InterfaceParallel);
+    mnuUsb->setChecked(env_.ctx.device.AppSettings.Interface == InterfaceUsb);
 }
 
 void MainWindow::setDevice(int model) {
-    mnu27120->setChecked(false);
-    mnu27125->setChecked(false);
-    if (model == 27125) {
-        mnu27125->setChecked(true);
-    } else if (model == 27120) {
-        mnu27120->setChecked(true);
-    } else {
-        setDevice(27125);
-        return;
-    }
-    // Both models share the table; the accelerometer rows are stored again as the table builds them.
-    static constexpr std::array<const char*, 3> accel{"XACCL_OUT", "YACCL_OUT", "ZACCL_OUT"};
-    for (int k = 0; k < 3; ++k) {
-        RegisterEntry* row = env_.ctx.Table.Row(XACCL_OUT + k);
-        row->Label = accel[static_cast<size_t>(k)];
-        row->RegScale = scale::Accel();
-    }
+    // A number the menu does not offer gives the default model, ticked as if chosen.
+    const SensorModel& chosen = env_.ctx.device.SelectModel(model);
+    for (size_t k = 0; k < SensorModels.size(); ++k) mnuModels[k]->setChecked(&SensorModels[k] == &chosen);
     fullScale_ = {{{400, -400}, {2, -2}, {800, -800}}};
     for (int chart = 0; chart < 3; ++chart) {
         const FullScale& fs = fullScale_[static_cast<size_t>(chart)];
         charts_->SetAxisLabels(chart, fs.top, fs.bottom);
         charts_->SetScale(chart, fs.top, fs.bottom);
     }
-    FrameDataPLot->setTitle(QString("Data Plot      Device = Kyrin%1").arg(model));
+    FrameDataPLot->setTitle(QString("Data Plot      Device = %1").arg(chosen.Name));
 }
 
 void MainWindow::SETGYROSCALES() {
-    kyrin::SETGYROSCALES(env_.ctx.Registers, env_.ctx.LastRead, env_.ctx.Table);
+    env_.ctx.device.Registers.ReadRegister(SENS_AVG);  // the device scales the gyroscope rows from it
 }
 
 bool MainWindow::Check_Interface() {
     Context& ctx = env_.ctx;
-    Settings& settings = ctx.AppSettings;
+    Settings& settings = ctx.device.AppSettings;
     if ((settings.Interface == InterfaceParallel && settings.PortAddress == 0) ||
-        (settings.Interface == InterfaceUsb && !ctx.Cards.CurrentCard.Present)) {
+        (settings.Interface == InterfaceUsb && !ctx.device.Cards.CurrentCard.Present)) {
         settings.Interface = 0;
     }
     bool usable = true;
@@ -212,13 +199,14 @@ void MainWindow::mnuPort_Click() {
     ShowInterfaceTicks();  // a checkable item ticks itself when chosen: only the setting may
     if (!portDialog_) portDialog_ = std::make_unique<PortDialog>(env_, this);
     env_.toolkit.ShowModal(*portDialog_);
-    if (env_.ctx.AppSettings.PortAddress != 0) {
-        env_.ctx.AppSettings.Interface = InterfaceParallel;
+    if (env_.ctx.device.AppSettings.PortAddress != 0) {
+        env_.ctx.device.AppSettings.Interface = InterfaceParallel;
         ShowInterfaceTicks();
         InterfaceChosen();
     } else {
         // An address of 0 chosen in the dialog is no port at all, as at load: nothing is sent to I/O port 0.
-        if (env_.ctx.AppSettings.Interface == InterfaceParallel) env_.ctx.AppSettings.Interface = 0;
+        if (env_.ctx.device.AppSettings.Interface == InterfaceParallel)
+            env_.ctx.device.AppSettings.Interface = 0;
         ShowInterfaceTicks();
     }
     ShowConnectionStatus();
@@ -243,8 +231,8 @@ void MainWindow::mnuUsb_Click() {
 
 void MainWindow::UsbSelectionClosed() {
     usbChoicePending_ = false;
-    const bool ready = env_.ctx.Cards.CurrentCard.Present;
-    env_.ctx.AppSettings.Interface = ready ? InterfaceUsb : 0;
+    const bool ready = env_.ctx.device.Cards.CurrentCard.Present;
+    env_.ctx.device.AppSettings.Interface = ready ? InterfaceUsb : 0;
     ShowInterfaceTicks();
     if (ready) InterfaceChosen();
     ShowConnectionStatus();
@@ -292,11 +280,11 @@ void MainWindow::Form_Unload() {
     if (ended_) return;
     // No settings or datalog file stays open between handlers, so there is nothing to close first.
     env_.ctx.services.delay.DelayMs(250);
-    if (!env_.ctx.KeepSettingsFile && !WriteSettings(env_.ctx.AppSettings, settingsFile_)) {
+    if (!env_.ctx.session.KeepSettingsFile && !WriteSettings(env_.ctx.device.AppSettings, settingsFile_)) {
         env_.toolkit.MessageBox("The settings could not be saved to " + settingsFile_.string() + ".");
     }
     ended_ = true;
-    env_.ctx.UsbLoopStop = true;  // a USB debug loop left running in a hidden window ends too
+    env_.ctx.session.UsbLoopStop = true;  // a USB debug loop left running in a hidden window ends too
     // Ends the program's event loop. Without a running loop (the load handler's messages, tests)
     // there is nothing to end, and an exit request would stop the next loop at once.
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);

@@ -140,15 +140,15 @@ void MainWindow::ShowStatus(int32_t word) {
 }
 
 void MainWindow::optSTON_Click() {
-    ControlShadows& s = env_.ctx.Shadows;
+    ControlShadows& s = env_.ctx.device.Shadows;
     s.MscCtrlShadow = SelfTestOnWord(s.MscCtrlShadow);
-    env_.ctx.Registers.WriteRegister(MSC_CTRL, s.MscCtrlShadow);
+    env_.ctx.device.Registers.WriteRegister(MSC_CTRL, s.MscCtrlShadow);
 }
 
 void MainWindow::optSTOFF_Click() {
-    ControlShadows& s = env_.ctx.Shadows;
+    ControlShadows& s = env_.ctx.device.Shadows;
     s.MscCtrlShadow = SelfTestOffWord(s.MscCtrlShadow);
-    env_.ctx.Registers.WriteRegister(MSC_CTRL, s.MscCtrlShadow);
+    env_.ctx.device.Registers.WriteRegister(MSC_CTRL, s.MscCtrlShadow);
 }
 
 void MainWindow::txtPowerDown_Change() {
@@ -160,7 +160,7 @@ void MainWindow::txtPowerDown_Change() {
 void MainWindow::cmdPowerDown_Click() {
     const char sep = DecimalSeparator();
     const double seconds = PowerDownSeconds(Text(txtPowerDown), sep);
-    env_.ctx.Registers.WriteRegister(SLP_CNT, PowerDownCount(seconds));
+    env_.ctx.device.Registers.WriteRegister(SLP_CNT, PowerDownCount(seconds));
     const bool waited = WaitElapsed(
         env_.ctx.services.clock, seconds,
         [this, sep](double e) { lblPDElapsed->setText(QString::fromStdString(ElapsedText(e, sep))); },

@@ -37,16 +37,16 @@ class SimulatedEnvironment {
     SimulatedEnvironment() : t(&port, &driver, DefaultUsbCardIds()), sim(t.clock) {
         port.target = &sim.port;
         driver.target = &sim.card;
-        t.ctx.AppSettings.Interface = InterfaceParallel;
-        t.ctx.AppSettings.PortAddress = 0x378;
-        t.ctx.AppSettings.Device = 27125;
+        t.ctx.device.AppSettings.Interface = InterfaceParallel;
+        t.ctx.device.AppSettings.PortAddress = 0x378;
+        t.ctx.device.AppSettings.Device = 27125;
     }
 
     /// Finds the simulated card and makes it the adapter; false when it was not found.
     bool UseUsbCard() {
-        t.ctx.CardAccess.FindCards();
-        t.ctx.AppSettings.Interface = InterfaceUsb;
-        return t.ctx.Cards.CurrentCard.Present;
+        t.ctx.device.CardAccess.FindCards();
+        t.ctx.device.AppSettings.Interface = InterfaceUsb;
+        return t.ctx.device.Cards.CurrentCard.Present;
     }
 
     ForwardingPort port;

@@ -108,7 +108,7 @@ class AlarmsWindowTest : public ::testing::Test {
         return out;
     }
 
-    RegisterAccess& Registers() { return t.ctx.Registers; }
+    RegisterAccess& Registers() { return t.ctx.device.Registers; }
     template <class W>
     W& Get(const char* name) {
         return Find<W>(*window, name);
@@ -135,7 +135,7 @@ TEST_F(AlarmsWindowTest, OpensWithBothListsAndShowsWhatTheSensorHolds) {
     Frames();
     AlarmsWindow& w = Open();
     EXPECT_EQ(Frames(), ReadBack);
-    EXPECT_EQ(t.ctx.Shadows.AlmCtrlShadow, 0x2B85);
+    EXPECT_EQ(t.ctx.device.Shadows.AlmCtrlShadow, 0x2B85);
 
     EXPECT_EQ(w.objectName(), "frmAlarms");
     EXPECT_EQ(w.windowTitle(), "ALARM CONFIGURATION AND CONTROL");
@@ -218,7 +218,7 @@ TEST_F(AlarmsWindowTest, SourceAndLevelUpdateKeepsTheOtherBitsWaitsThenWritesBot
         const size_t ctrlWritten = 3, mag1Begins = 4;
         const size_t base = log.frames.size() - frames.size();
         EXPECT_NEAR(log.times[base + mag1Begins] - log.times[base + ctrlWritten], 0.150, 0.001);
-        EXPECT_EQ(t.ctx.Shadows.AlmCtrlShadow, 0x27C7);
+        EXPECT_EQ(t.ctx.device.Shadows.AlmCtrlShadow, 0x27C7);
 
         EXPECT_EQ(Held(ALM_CTRL), 0x27C7);
         EXPECT_EQ(Text("txtLevel1"), "0.500");
@@ -307,7 +307,7 @@ TEST_F(AlarmsWindowTest, IndicatorUpdateChangesBitsZeroToTwoOnlyAndReadsNothingB
     Frames();
     Click("cmdAdio");
     EXPECT_EQ(Frames(), Join({ReadFrames({ALM_CTRL}), WriteFrames(ALM_CTRL, 0x2BC7)}));
-    EXPECT_EQ(t.ctx.Shadows.AlmCtrlShadow, 0x2BC7);
+    EXPECT_EQ(t.ctx.device.Shadows.AlmCtrlShadow, 0x2BC7);
 
     Get<QRadioButton>("opDigLine_zero").setChecked(true);
     Get<QRadioButton>("opDig_Disabled").setChecked(true);
@@ -349,7 +349,7 @@ TEST_F(AlarmsWindowTest, FlashStoresAndWaits) {
 
 TEST_F(AlarmsWindowTest, WithoutAnAdapterShowsTheZeroSetupAndSendsNothing) {
     Preset(0x2BC7, 0x8123, 0x8123, 5, 5);
-    t.ctx.AppSettings.Interface = 0;
+    t.ctx.device.AppSettings.Interface = 0;
     Frames();
     Open();
     for (const char* list : {"cmboAsource1", "cmboAsource2"})

@@ -20,7 +20,7 @@ namespace {
 class CalibrationEndToEnd : public ::testing::TestWithParam<int16_t> {
   protected:
     CalibrationEndToEnd() {
-        t.ctx.AppSettings.Interface = GetParam();
+        t.ctx.device.AppSettings.Interface = GetParam();
         SimulatedSensor::Scene& scene = simulated.sim.sensor.scene();
         scene.gyroNoise = 0.0;
         scene.gyroBias = {3.0, -2.0, 1.5};

@@ -103,8 +103,8 @@ class CalibrationWindowTest : public ::testing::Test {
 };
 
 TEST_F(CalibrationWindowTest, LoadShowsWhatTheSensorHolds) {
-    t.ctx.Registers.WriteRegister(XGYRO_OFF, -100);
-    t.ctx.Registers.WriteRegister(ZMAGN_HIF, 3);
+    t.ctx.device.Registers.WriteRegister(XGYRO_OFF, -100);
+    t.ctx.device.Registers.WriteRegister(ZMAGN_HIF, 3);
     window.Form_Load();
     EXPECT_EQ(window.objectName(), "fmCalibration");
     EXPECT_EQ(window.windowTitle(), "Calibration");
@@ -289,7 +289,7 @@ TEST_F(CalibrationWindowTest, PrecisionAutoNullCountsDownWithTheWindowDisabled) 
 
 TEST(CalibrationWindowNoAdapter, ShowsZeroEverywhereAndSendsNothing) {
     test::TestEnvironment t;
-    t.ctx.AppSettings.Interface = 0;
+    t.ctx.device.AppSettings.Interface = 0;
     CalibrationWindow window(t.env, &t.owner);
     window.Form_Load();
     const auto text = [&](std::string_view name) {

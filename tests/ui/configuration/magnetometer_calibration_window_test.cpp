@@ -29,7 +29,7 @@ class MagnetometerCalibrationWindowTest : public ::testing::Test {
             if (s.t.clock.MonotonicSeconds() >= until) Find<QPushButton>(window, "cmdStop").click();
         });
     }
-    int32_t Read(int16_t row) { return s.t.ctx.Registers.ReadRegister(row).Value; }
+    int32_t Read(int16_t row) { return s.t.ctx.device.Registers.ReadRegister(row).Value; }
 
     test::SimulatedEnvironment s;
     MagnetometerCalibrationWindow window{s.t.env, nullptr};

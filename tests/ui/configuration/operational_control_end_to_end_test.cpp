@@ -28,10 +28,10 @@ class OperationalControlInProgram : public ::testing::Test {
 
     /// New samples the sensor makes per second of (virtual) time.
     double SamplesPerSecond() {
-        t.ctx.Registers.ReadRegister(STATUS);  // the sensor catches up when a frame arrives
+        t.ctx.device.Registers.ReadRegister(STATUS);  // the sensor catches up when a frame arrives
         const int64_t before = sim.sensor.SamplesProduced();
         t.clock.Advance(2.0);
-        t.ctx.Registers.ReadRegister(STATUS);
+        t.ctx.device.Registers.ReadRegister(STATUS);
         return static_cast<double>(sim.sensor.SamplesProduced() - before) / 2.0;
     }
 
@@ -59,7 +59,7 @@ TEST_F(OperationalControlInProgram, EveryOperationItemOpensTheWindowModally) {
 }
 
 TEST_F(OperationalControlInProgram, OpensWithoutAnInterfaceCheck) {
-    t.ctx.AppSettings.Interface = 0;
+    t.ctx.device.AppSettings.Interface = 0;
     QString shown;
     t.toolkit.OnShowModal([&](QDialog& w) { shown = Find<QLineEdit>(w, "txtSampleRate").text(); });
     Find<QAction>(main, "mnuAxuIO").trigger();

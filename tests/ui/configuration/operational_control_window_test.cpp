@@ -113,7 +113,7 @@ TEST_F(OperationalControlWindowTest, LoadShowsWhatTheSensorHoldsAndWritesNothing
                              {MSC_CTRL, 0x0006},
                              {AUX_DAC, 2047},
                              {COMMAND, 4}})
-        t.ctx.Registers.WriteRegister(row, word);
+        t.ctx.device.Registers.WriteRegister(row, word);
     sim.sensor.scene().gpioInputs = 0x02;  // line 1, an input, sees a high level
     tap.frames.clear();
     window = std::make_unique<OperationalControlWindow>(t.env, &t.owner);
@@ -148,11 +148,11 @@ TEST_F(OperationalControlWindowTest, LoadShowsWhatTheSensorHoldsAndWritesNothing
     EXPECT_TRUE(Option("optDREnable_On").isChecked());
     EXPECT_EQ(Text("lblAuxDac"), "0x07FF");
     EXPECT_EQ(Text("txtVolts"), "1.2496947");
-    EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0);  // read-backs leave the shadows alone
+    EXPECT_EQ(t.ctx.device.Shadows.MscCtrlShadow, 0);  // read-backs leave the shadows alone
 }
 
 TEST_F(OperationalControlWindowTest, NoAdapterShowsZeroWordsAndKeepsTheRange) {
-    t.ctx.AppSettings.Interface = 0;
+    t.ctx.device.AppSettings.Interface = 0;
     Open();
     for (const char* contents : {"lblSmpl_Prd", "lblSensAvg", "lblGPIO", "lblMSC", "lblAuxDac"})
         EXPECT_EQ(Text(contents), "0x0000") << contents;
@@ -191,13 +191,13 @@ TEST_F(OperationalControlWindowTest, RangeUpdateWritesTheChoiceAndRescalesTheGyr
     EXPECT_TRUE(tap.frames.empty());  // the choice alone writes nothing
     Type("txtTaps", "16");
     Press("cmdWriteSensAvg");
-    // Write, read-back at once, then SETGYROSCALES reads SENS_AVG for itself.
+    // Write, read-back at once, then SENS_AVG once more for the rescaling.
     EXPECT_EQ(tap.Words(), Join({WriteFrames(SENS_AVG, 0x0204), ReadFrames(SENS_AVG), ReadFrames(SENS_AVG)}));
     EXPECT_LT(tap.GapMs(2), 1.0);
     EXPECT_EQ(Text("lblSensAvg"), "0x0204");
     EXPECT_EQ(Text("txtTaps"), "16");
     for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT})
-        EXPECT_FLOAT_EQ(t.ctx.Table.Rows[row].RegScale, 0.025f);
+        EXPECT_FLOAT_EQ(t.ctx.device.Table.Rows[row].RegScale, 0.025f);
 
     // A taps entry is rewritten before the write: 2.5 becomes 2.
     Option("opt_Rate_3").setChecked(true);
@@ -205,7 +205,7 @@ TEST_F(OperationalControlWindowTest, RangeUpdateWritesTheChoiceAndRescalesTheGyr
     Press("cmdWriteSensAvg");
     EXPECT_EQ(Held(SENS_AVG), 0x0401);
     EXPECT_EQ(Text("txtTaps"), "2");
-    EXPECT_FLOAT_EQ(t.ctx.Table.Rows[XGYRO_OUT].RegScale, 0.05f);
+    EXPECT_FLOAT_EQ(t.ctx.device.Table.Rows[XGYRO_OUT].RegScale, 0.05f);
 }
 
 TEST_F(OperationalControlWindowTest, BadEntriesAreReplacedWithoutAMessage) {
@@ -245,7 +245,7 @@ TEST_F(OperationalControlWindowTest, LineOptionsWriteOnMouseRelease) {
     MouseClick(Option("op_dat_three_high"));
     EXPECT_EQ(Held(GPIO_CTRL), 0x0809);
     EXPECT_EQ(Text("lblGPIO"), "0x0809");
-    EXPECT_EQ(t.ctx.Shadows.GpioCtrlShadow, 0x0809);
+    EXPECT_EQ(t.ctx.device.Shadows.GpioCtrlShadow, 0x0809);
 
     // Back to an input: its "High" still shows but counts for nothing, and its levels lock.
     MouseClick(Option("op_io_three_input"));
@@ -269,22 +269,22 @@ TEST_F(OperationalControlWindowTest, LineOptionsWriteOnMouseRelease) {
 
 TEST_F(OperationalControlWindowTest, DataReadyWriteReplacesTheShadowAndClearsSelfTest) {
     // Self-test switched on from the main window, data ready enabled.
-    t.ctx.Shadows.MscCtrlShadow = 0x0104;
-    t.ctx.Registers.WriteRegister(MSC_CTRL, 0x0104);
+    t.ctx.device.Shadows.MscCtrlShadow = 0x0104;
+    t.ctx.device.Registers.WriteRegister(MSC_CTRL, 0x0104);
     Open();
     EXPECT_TRUE(Option("optDREnable_On").isChecked());
     Option("optDREnable_Off").click();
     EXPECT_EQ(tap.Words(), Join({WriteFrames(MSC_CTRL, 0x0000), ReadFrames(MSC_CTRL)}));
     EXPECT_GE(tap.GapMs(2), 100.0);
     EXPECT_EQ(Held(MSC_CTRL), 0x0000);
-    EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0);
+    EXPECT_EQ(t.ctx.device.Shadows.MscCtrlShadow, 0);
 
     Option("optDRselect_One").click();
     Option("optDRPolarity_High").click();
     Option("optDREnable_On").click();
     EXPECT_EQ(Held(MSC_CTRL), 0x0007);
     EXPECT_EQ(Text("lblMSC"), "0x0007");
-    EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 7);
+    EXPECT_EQ(t.ctx.device.Shadows.MscCtrlShadow, 7);
 }
 
 TEST_F(OperationalControlWindowTest, DacUpdateLatchesBetweenItsWaits) {

@@ -15,7 +15,6 @@
 #include <set>
 
 #include "configuration/register_listing.h"
-#include "registers/gyro_scale.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/simulated_environment.h"
 #include "ui/main_window/main_window.h"
@@ -53,7 +52,7 @@ class RegisterWindowTest : public ::testing::Test {
         scene.gyroNoise = scene.accelNoise = scene.magnNoise = 0.0;  // outputs hold still between listings
         t.clock.Advance(1.0);  // long enough for the averaging filters to settle
         // As the main window's start-up leaves the gyroscope scales.
-        SETGYROSCALES(t.ctx.Registers, t.ctx.LastRead, t.ctx.Table);
+        t.ctx.device.Registers.ReadRegister(SENS_AVG);
     }
 
     RegisterWindow& Loaded() {
@@ -67,7 +66,7 @@ class RegisterWindowTest : public ::testing::Test {
     QString Listing(const QWidget& w) const { return Find<QPlainTextEdit>(w, "Text1").toPlainText(); }
     std::string ListingNow() {
         Context& c = t.ctx;
-        return WithoutCr(BuildRegisterListing(c.Registers, c.Table, c.LastRead, '.'));
+        return WithoutCr(BuildRegisterListing(c.device.Registers, c.device.Table, c.device.LastRead, '.'));
     }
     uint16_t SensorWord(int16_t row) const { return simulated.sim.sensor.Peek(RegisterBaseAddress(row)); }
 
@@ -115,7 +114,7 @@ TEST_F(RegisterWindowTest, LoadListsEveryLabelSelectsNoneAndListsAsTheCommandLin
     RegisterWindow& w = Loaded();
     ASSERT_EQ(List().count(), 46);
     for (int r = 0; r < 46; ++r)
-        EXPECT_EQ(S(List().itemText(r)), t.ctx.Table.Rows[static_cast<size_t>(r)].Label);
+        EXPECT_EQ(S(List().itemText(r)), t.ctx.device.Table.Rows[static_cast<size_t>(r)].Label);
     EXPECT_EQ(List().currentIndex(), -1);
     for (const char* name : {"txtRegAddr", "txtRegByte", "txtRegRead", "txtRegWrite", "txtRegVal", "txtHex"})
         EXPECT_EQ(Box(name), "") << name;
@@ -198,7 +197,7 @@ TEST_F(RegisterWindowTest, WritingAnEntryWaitsAndShowsTheWordReadBack) {
 }
 
 TEST_F(RegisterWindowTest, AnEmptyEntryWritesZero) {
-    t.ctx.Registers.WriteRegister(ALM_MAG1, 0x1234);
+    t.ctx.device.Registers.WriteRegister(ALM_MAG1, 0x1234);
     Loaded();
     List().setCurrentIndex(ALM_MAG1);
     EXPECT_EQ(Box("txtHex"), "0x1234");
@@ -208,7 +207,7 @@ TEST_F(RegisterWindowTest, AnEmptyEntryWritesZero) {
 }
 
 TEST_F(RegisterWindowTest, WithNoAdapterWordsAreZeroAndValuesTheOffset) {
-    t.ctx.AppSettings.Interface = 0;
+    t.ctx.device.AppSettings.Interface = 0;
     counting.outs = 0;
     RegisterWindow& w = Loaded();
     List().setCurrentIndex(TEMP_OUT);
@@ -220,7 +219,7 @@ TEST_F(RegisterWindowTest, WithNoAdapterWordsAreZeroAndValuesTheOffset) {
 
 TEST_F(RegisterWindowTest, ReadRebuildsTheListingAndUpdateFlashSavesTheConfiguration) {
     RegisterWindow& w = Loaded();
-    t.ctx.Registers.WriteRegister(SMPL_PRD, 0x0A);
+    t.ctx.device.Registers.WriteRegister(SMPL_PRD, 0x0A);
     Button("cmdReadUserReg").click();
     EXPECT_TRUE(Listing(w).contains("\nSMPL_PRD      \t0x0036\t0x000A\t   10.0\n"));
 
@@ -264,7 +263,7 @@ TEST_F(RegisterWindowOpeningTest, CloseWindowHidesAndTheNextOpeningKeepsEverythi
     ASSERT_NE(kept, nullptr);
     EXPECT_FALSE(kept->isVisible());
 
-    t.ctx.Registers.WriteRegister(SMPL_PRD, 0x0A);
+    t.ctx.device.Registers.WriteRegister(SMPL_PRD, 0x0A);
     const int before = counting.outs;
     OpenAndEnd([](RegisterWindow& w) { w.cmdClose_Click(); });
     EXPECT_EQ(Kept(), kept);
@@ -279,7 +278,7 @@ TEST_F(RegisterWindowOpeningTest, TheCloseBoxDiscardsAndTheNextOpeningLoadsAfres
     OpenAndEnd([](RegisterWindow& w) { w.close(); });
     EXPECT_EQ(Kept(), nullptr);
 
-    t.ctx.Registers.WriteRegister(SMPL_PRD, 0x0A);
+    t.ctx.device.Registers.WriteRegister(SMPL_PRD, 0x0A);
     OpenAndEnd([](RegisterWindow& w) { w.cmdClose_Click(); });
     ASSERT_NE(Kept(), nullptr);
     EXPECT_NE(seen.find("\nSMPL_PRD      \t0x0036\t0x000A\t   10.0\n"), std::string::npos);

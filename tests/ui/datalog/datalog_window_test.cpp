@@ -35,10 +35,10 @@ struct DatalogEnvironment {
           sim(clock),
           ctx(Services{clock, delay, toolkit, sim.port, sim.card, locale}, DefaultUsbCardIds()),
           env{ctx, toolkit, system, registry, process, portAccess} {
-        BuildRegisterTable(ctx.Table);
+        BuildRegisterTable(ctx.device.Table);
         ctx.SetStartupDefaults();
-        ctx.AppSettings.Interface = InterfaceParallel;
-        ctx.AppSettings.PortAddress = 0x378;
+        ctx.device.AppSettings.Interface = InterfaceParallel;
+        ctx.device.AppSettings.PortAddress = 0x378;
         system.programDirectory = folder.Path();
         owner.setGeometry(120, 90, 640, 480);
         loop = new QCheckBox("Loop", &owner);
@@ -302,9 +302,9 @@ TEST(DatalogWindow, EveryOpeningStartsFromTheDefaults) {
 
 TEST(DatalogWindow, CardUnpluggedMidRunShowsTheCardMessageAndEndsIdle) {
     LoadedWindow t;
-    t.e.ctx.CardAccess.FindCards();
-    t.e.ctx.AppSettings.Interface = InterfaceUsb;
-    ASSERT_TRUE(t.e.ctx.Cards.CurrentCard.Present);
+    t.e.ctx.device.CardAccess.FindCards();
+    t.e.ctx.device.AppSettings.Interface = InterfaceUsb;
+    ASSERT_TRUE(t.e.ctx.device.Cards.CurrentCard.Present);
     t.Box("txtSamplesPerFile").setText("50");
     t.e.sim.card.UnplugAfterCommands(7);  // one command per read: the seventh sample fails
     t.Start().click();

@@ -55,7 +55,7 @@ TEST_F(PortDialogTest, ShowsItsControlsAtTheOwnersCorner) {
 TEST_F(PortDialogTest, ActivationShowsThePortAddressInHex) {
     for (auto [address, shown] :
          {std::pair<int16_t, const char*>{888, "378"}, {0, "0"}, {-32768, "8000"}, {-1, "FFFF"}}) {
-        t.ctx.AppSettings.PortAddress = address;
+        t.ctx.device.AppSettings.PortAddress = address;
         dialog.show();
         EXPECT_EQ(txtUser()->text(), shown);
         dialog.hide();
@@ -63,7 +63,7 @@ TEST_F(PortDialogTest, ActivationShowsThePortAddressInHex) {
 }
 
 TEST_F(PortDialogTest, OkReadsTheEntryAsHexAndChoosesTheParallelPort) {
-    t.ctx.OsName = "Win98";
+    t.ctx.session.OsName = "Win98";
     struct Case {
         const char* entry;
         int16_t address;
@@ -72,30 +72,30 @@ TEST_F(PortDialogTest, OkReadsTheEntryAsHexAndChoosesTheParallelPort) {
                  {"ffff", -1, "FFFF"},  {"10378", 0x378, "378"}, {"0x2bc", 0x2BC, "2BC"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        t.ctx.AppSettings.Interface = 0;
+        t.ctx.device.AppSettings.Interface = 0;
         dialog.show();
         Ok(c.entry);
-        EXPECT_EQ(t.ctx.AppSettings.PortAddress, c.address);
+        EXPECT_EQ(t.ctx.device.AppSettings.PortAddress, c.address);
         EXPECT_EQ(txtUser()->text(), c.shown);
-        EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceParallel);
+        EXPECT_EQ(t.ctx.device.AppSettings.Interface, InterfaceParallel);
         EXPECT_FALSE(dialog.isVisible());
     }
     EXPECT_TRUE(t.process.runs.empty());
     EXPECT_EQ(t.portAccess.requests, 0);
-    EXPECT_FALSE(t.ctx.GiveIoDone);
+    EXPECT_FALSE(t.ctx.session.GiveIoDone);
 }
 
 TEST_F(PortDialogTest, EmptyOkAndCancelChangeNothing) {
-    t.ctx.AppSettings.PortAddress = 0x278;
-    t.ctx.AppSettings.Interface = 2;
+    t.ctx.device.AppSettings.PortAddress = 0x278;
+    t.ctx.device.AppSettings.Interface = 2;
     dialog.show();
     Ok("");
     EXPECT_TRUE(dialog.isVisible());
     txtUser()->setText("3BC");
     Find<QPushButton>("cmdCancel")->click();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(t.ctx.AppSettings.PortAddress, 0x278);
-    EXPECT_EQ(t.ctx.AppSettings.Interface, 2);
+    EXPECT_EQ(t.ctx.device.AppSettings.PortAddress, 0x278);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, 2);
 }
 
 TEST_F(PortDialogTest, OkOnEachFamilyRunsTheDriverSetUpOnlyWhereGuarded) {
@@ -104,27 +104,27 @@ TEST_F(PortDialogTest, OkOnEachFamilyRunsTheDriverSetUpOnlyWhereGuarded) {
         test::TestEnvironment e;
         e.system.programDirectory = dir;
         e.registry.SetNumber(GiveIoServiceKey, "Start", 2);
-        e.ctx.OsName = os;
+        e.ctx.session.OsName = os;
         PortDialog d(e.env, &e.owner);
         d.show();
         test::Find<QLineEdit>(d, "txtUser").setText("378");
         test::Find<QPushButton>(d, "cmdOK").click();
         const bool guarded = std::string(os) == "WinNT" || std::string(os) == "WinXP";
         EXPECT_EQ(e.portAccess.requests, guarded ? 1 : 0);
-        EXPECT_EQ(e.ctx.GiveIoDone, guarded);
-        EXPECT_EQ(e.ctx.AppSettings.PortAddress, 0x378);
+        EXPECT_EQ(e.ctx.session.GiveIoDone, guarded);
+        EXPECT_EQ(e.ctx.device.AppSettings.PortAddress, 0x378);
         EXPECT_TRUE(e.toolkit.Texts().empty());
     }
 }
 
 TEST_F(PortDialogTest, FailedInstallIsReportedOnceAndTheDialogStillCloses) {
-    t.ctx.OsName = "WinXP";
+    t.ctx.session.OsName = "WinXP";
     dialog.show();
     Ok("378");
     EXPECT_EQ(t.toolkit.Texts(),
               (std::vector<std::string>{"The required I/O drivers could not be installed."}));
     EXPECT_EQ(t.toolkit.Messages()[0].title, std::optional<std::string>("Error"));
-    EXPECT_TRUE(t.ctx.GiveIoDone);
+    EXPECT_TRUE(t.ctx.session.GiveIoDone);
     EXPECT_FALSE(dialog.isVisible());
     dialog.show();
     Ok("3BC");
@@ -144,7 +144,7 @@ class ResetCountingPort final : public PortIo {
 TEST(PortDialogRetry, OkTriesThePortAfreshCancelDoesNot) {
     ResetCountingPort port;
     test::TestEnvironment e(&port);
-    e.ctx.OsName = "Win98";
+    e.ctx.session.OsName = "Win98";
     PortDialog d(e.env, &e.owner);
     d.show();
     test::Find<QPushButton>(d, "cmdCancel").click();

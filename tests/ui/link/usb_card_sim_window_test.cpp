@@ -43,8 +43,8 @@ TEST(UsbCardWindowsOnTheSimulator, SearchFindsTheCardAndAManualTransferReadsTheM
         w.select.show();
         EXPECT_TRUE(w.t.toolkit.Texts().empty());
         EXPECT_TRUE(Find<QRadioButton>(w.select, "optUsbPort", 0).isChecked());
-        EXPECT_EQ(w.t.ctx.Cards.CurrentCard.Name, "Ezusb-0");
-        EXPECT_TRUE(w.t.ctx.Cards.CurrentCard.Present);
+        EXPECT_EQ(w.t.ctx.device.Cards.CurrentCard.Name, "Ezusb-0");
+        EXPECT_TRUE(w.t.ctx.device.Cards.CurrentCard.Present);
         EXPECT_EQ(Find<QLineEdit>(w.select, "txtDescript0", 0).text(), SimulatedUsbCard::Descriptor1Text);
         EXPECT_EQ(Find<QLineEdit>(w.select, "txtSpeed", 0).text(), "2.0");
 
@@ -72,7 +72,7 @@ TEST(UsbCardWindowsOnTheSimulator, CardUnpluggedDuringTheLoopLeavesTheProgramUsa
     EXPECT_EQ(w.t.toolkit.Texts(), std::vector<std::string>{"Error Writing SPI"});
     EXPECT_EQ(Find<QPushButton>(debug, "cmdLoop").text(), "Loop");
     EXPECT_TRUE(Find<QRadioButton>(debug, "optUsbPort", 4).isChecked());
-    EXPECT_FALSE(w.t.ctx.Cards.CurrentCard.Present);
+    EXPECT_FALSE(w.t.ctx.device.Cards.CurrentCard.Present);
 
     // Plugged in again, a search finds it and transfers work.
     w.sim.card.SetPlugged(true);

@@ -88,8 +88,8 @@ TEST_F(UsbDebugWindowTest, StartsWithItsControlsInTheirInitialState) {
 
 TEST_F(UsbDebugWindowTest, ActivationWithOneCardFillsTheListAndReadsTheCardSetup) {
     CardAtSlot2();
-    t.ctx.UsbLink.UsbChannel = 3;
-    t.ctx.UsbLink.UsbPolarity = false;
+    t.ctx.device.UsbLink.UsbChannel = 3;
+    t.ctx.device.UsbLink.UsbPolarity = false;
     window.show();
     EXPECT_TRUE(t.toolkit.Texts().empty());
     EXPECT_TRUE(Opt(2).isChecked());
@@ -141,13 +141,13 @@ TEST_F(UsbDebugWindowTest, WithoutACardEveryActionAsksForABuffer) {
 TEST_F(UsbDebugWindowTest, WriteAfterTheLinkFailedFallsBackToNone) {
     CardAtSlot2();
     window.show();
-    t.ctx.Cards.CurrentCard.Present = false;  // as after a failed register read elsewhere
-    t.ctx.UsbLoopStop = false;
+    t.ctx.device.Cards.CurrentCard.Present = false;  // as after a failed register read elsewhere
+    t.ctx.session.UsbLoopStop = false;
     Button("cmdWriteSpi").click();
     EXPECT_EQ(t.toolkit.Texts(), std::vector<std::string>{NoBuffer});
     EXPECT_TRUE(Opt(4).isChecked());
     EXPECT_FALSE(FramesEnabled());
-    EXPECT_TRUE(t.ctx.UsbLoopStop);
+    EXPECT_TRUE(t.ctx.session.UsbLoopStop);
 }
 
 TEST_F(UsbDebugWindowTest, DelayEntriesAreLimitedOnEnterOnly) {
@@ -197,14 +197,14 @@ TEST_F(UsbDebugWindowTest, WriteSendsTheBoxesAndShowsTheReadBack) {
     Button("cmdPolarity").click();
     EXPECT_EQ(Button("cmdPolarity").text(), "Neg");
     EXPECT_EQ(Button("cmdPolarity").accessibleName(), "Neg");  // read out as it shows
-    EXPECT_FALSE(t.ctx.UsbLink.UsbPolarity);
+    EXPECT_FALSE(t.ctx.device.UsbLink.UsbPolarity);
     Box("txtNumWords").setText("1");
     Box("txtWriteSpi", 1).setText("1fffF");
     Button("cmdWriteSpi").click();
     EXPECT_EQ(Box("txtWriteSpi", 1).text(), "FFFF");
     EXPECT_EQ(Commands(14).back(), (std::vector<uint8_t>{14, 3, 1, 0xFF, 0xFF}));
     Button("cmdPolarity").click();
-    EXPECT_TRUE(t.ctx.UsbLink.UsbPolarity);
+    EXPECT_TRUE(t.ctx.device.UsbLink.UsbPolarity);
 }
 
 TEST_F(UsbDebugWindowTest, WordCountsAreLimited) {
@@ -238,7 +238,7 @@ TEST_F(UsbDebugWindowTest, SetBitsSendsTheFourBoxes) {
     Cs(5).setChecked(true);
     Button("cmdSetSpiBits").click();
     EXPECT_EQ(Commands(12).back(), (std::vector<uint8_t>{12, 0x50}));
-    EXPECT_EQ(t.ctx.UsbLink.UsbStaticBits, 0x50);
+    EXPECT_EQ(t.ctx.device.UsbLink.UsbStaticBits, 0x50);
     EXPECT_TRUE(t.toolkit.Texts().empty());
 }
 
@@ -255,7 +255,7 @@ TEST_F(UsbDebugWindowTest, LoopRunsUntilStoppedByItsButton) {
     EXPECT_EQ(t.toolkit.WaitingPasses(), 3);  // between transfers it sleeps for events, not spins
     EXPECT_EQ(Button("cmdLoop").text(), "Loop");
     EXPECT_EQ(Commands(13).size(), 4u);  // the first write, then one transfer per pass
-    EXPECT_TRUE(t.ctx.UsbLoopStop);
+    EXPECT_TRUE(t.ctx.session.UsbLoopStop);
 }
 
 TEST_F(UsbDebugWindowTest, LoopGoesOnWhileHiddenAndStopsAfterReopening) {
@@ -283,7 +283,7 @@ TEST_F(UsbDebugWindowTest, LoopStoppedByNoneInTheSelectionWindowAfterHiding) {
     EXPECT_EQ(t.toolkit.Passes(), 5);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(Button("cmdLoop").text(), "Loop");
-    EXPECT_FALSE(t.ctx.Cards.CurrentCard.Present);
+    EXPECT_FALSE(t.ctx.device.Cards.CurrentCard.Present);
     EXPECT_EQ(Commands(13).size(), 6u);
 }
 

@@ -54,7 +54,7 @@ TEST_F(UsbSelectWindowTest, HasItsControlsAndOpensAtTheOwnersCorner) {
 }
 
 TEST_F(UsbSelectWindowTest, SearchWithNoCardSelectsNone) {
-    t.ctx.UsbLoopStop = false;
+    t.ctx.session.UsbLoopStop = false;
     window.show();
     EXPECT_EQ(t.toolkit.Texts(), std::vector<std::string>{NoCards});
     for (int i = 0; i < 4; ++i) {
@@ -62,8 +62,8 @@ TEST_F(UsbSelectWindowTest, SearchWithNoCardSelectsNone) {
         EXPECT_EQ(Column("txtDescript0", i), "");
     }
     EXPECT_TRUE(Opt(4).isChecked());
-    EXPECT_FALSE(t.ctx.Cards.CurrentCard.Present);
-    EXPECT_TRUE(t.ctx.UsbLoopStop);  // "None" ran its handler
+    EXPECT_FALSE(t.ctx.device.Cards.CurrentCard.Present);
+    EXPECT_TRUE(t.ctx.session.UsbLoopStop);  // "None" ran its handler
 }
 
 TEST_F(UsbSelectWindowTest, SearchFillsTheSlotOfOneCardAndSelectsIt) {
@@ -76,8 +76,8 @@ TEST_F(UsbSelectWindowTest, SearchFillsTheSlotOfOneCardAndSelectsIt) {
     EXPECT_EQ(Column("txtDescript0", 2), "Kyrin");
     EXPECT_EQ(Column("txtDriverRev", 2), "1.5");
     EXPECT_EQ(Column("txtSpeed", 2), "1.1");
-    EXPECT_EQ(t.ctx.Cards.CurrentCard.Name, "Ezusb-2");
-    EXPECT_TRUE(t.ctx.Cards.CurrentCard.Present);
+    EXPECT_EQ(t.ctx.device.Cards.CurrentCard.Name, "Ezusb-2");
+    EXPECT_TRUE(t.ctx.device.Cards.CurrentCard.Present);
     // Selecting the card sends the word delay the search set for its speed, then the static bits.
     const auto sent = Sent(2);
     ASSERT_GE(sent.size(), 2u);
@@ -91,13 +91,13 @@ TEST_F(UsbSelectWindowTest, ChoosingNoneAndAnotherCardByHand) {
     window.show();
     EXPECT_TRUE(Opt(1).isChecked());
     EXPECT_EQ(Column("txtSpeed", 3), "2.0");
-    t.ctx.UsbLoopStop = false;
+    t.ctx.session.UsbLoopStop = false;
     Opt(4).click();
-    EXPECT_FALSE(t.ctx.Cards.CurrentCard.Present);
-    EXPECT_TRUE(t.ctx.UsbLoopStop);
+    EXPECT_FALSE(t.ctx.device.Cards.CurrentCard.Present);
+    EXPECT_TRUE(t.ctx.session.UsbLoopStop);
     Opt(3).click();
-    EXPECT_EQ(t.ctx.Cards.CurrentCard.Name, "Ezusb-3");
-    EXPECT_TRUE(t.ctx.Cards.CurrentCard.Present);
+    EXPECT_EQ(t.ctx.device.Cards.CurrentCard.Name, "Ezusb-3");
+    EXPECT_TRUE(t.ctx.device.Cards.CurrentCard.Present);
     EXPECT_EQ(Sent(3).back(), (std::vector<uint8_t>{12, 0x78}));
 }
 
@@ -134,7 +134,7 @@ TEST_F(UsbSelectWindowTest, DebugOpensTheDebugWindowModallyAndSearchesOnReturn) 
     EXPECT_FALSE(shown->isVisible());
     // Back in this window the search ran again and chose the card.
     EXPECT_TRUE(Opt(0).isChecked());
-    EXPECT_TRUE(t.ctx.Cards.CurrentCard.Present);
+    EXPECT_TRUE(t.ctx.device.Cards.CurrentCard.Present);
     // The same window is shown again the next time.
     Find<QPushButton>(window, "cmdDebugUsb").click();
     EXPECT_EQ(shown, window.DebugWindow());
@@ -166,7 +166,7 @@ TEST(UsbSelectWindowOnQt, ActivationMessageShowsOnceAndOkEndsTheShowing) {
     test::NullPortIo port;
     test::NoCardsDriver cards;
     Context ctx(Services{clock, delay, toolkit, port, cards, locale}, Ids);
-    BuildRegisterTable(ctx.Table);
+    BuildRegisterTable(ctx.device.Table);
     test::FixedSystemInfo system;
     test::MemoryRegistry registry;
     test::ScriptedProcessRunner process;

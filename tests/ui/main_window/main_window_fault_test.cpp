@@ -113,7 +113,7 @@ TEST(MainWindowFaults, AnUnreadableSettingsFileIsSaidAtStartAndKept) {
         SplashWindow splash(t.env, nullptr);
         StartUp(t.env, splash, delay, settings);
     }
-    EXPECT_TRUE(t.ctx.KeepSettingsFile);
+    EXPECT_TRUE(t.ctx.session.KeepSettingsFile);
     ASSERT_EQ(t.toolkit.Texts().size(), 1u);
     EXPECT_EQ(t.toolkit.Texts()[0], "The settings file " + settings.string() +
                                         " could not be read (Is a directory). The program starts "
@@ -123,8 +123,8 @@ TEST(MainWindowFaults, AnUnreadableSettingsFileIsSaidAtStartAndKept) {
     // A kept file is not replaced at exit, whatever the run changed.
     const std::string before = "Interface =  2 \r\nFactory =  3 \r\n";
     std::ofstream(settings, std::ios::binary) << before;
-    t.ctx.AppSettings.Interface = InterfaceParallel;
-    t.ctx.AppSettings.PortAddress = 0x378;
+    t.ctx.device.AppSettings.Interface = InterfaceParallel;
+    t.ctx.device.AppSettings.PortAddress = 0x378;
     MainWindow w(t.env, settings);
     w.Form_Load();
     Find<QAction>(w, "MnuExit").trigger();
@@ -146,7 +146,7 @@ TEST(MainWindowFaults, TerminationSignalsCloseTheWindowAndSaveTheSettings) {
         MainWindow w(simulated.t.env, settings);
         CloseOnTerminationSignals(w, termination);
         w.Form_Load();
-        simulated.t.ctx.AppSettings.PortAddress = 0x278;  // chosen during the run
+        simulated.t.ctx.device.AppSettings.PortAddress = 0x278;  // chosen during the run
         ::raise(signal);
         EXPECT_FALSE(w.Ended());  // nothing is done inside the handler
         QCoreApplication::processEvents();

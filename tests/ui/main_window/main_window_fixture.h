@@ -29,9 +29,9 @@ inline const QColor White(255, 255, 255);
 class MainWindowTest : public ::testing::Test {
   protected:
     MainWindowTest() : t(&port) {
-        t.ctx.AppSettings.Interface = InterfaceParallel;
-        t.ctx.AppSettings.PortAddress = 0x378;
-        t.ctx.AppSettings.Device = 27125;
+        t.ctx.device.AppSettings.Interface = InterfaceParallel;
+        t.ctx.device.AppSettings.PortAddress = 0x378;
+        t.ctx.device.AppSettings.Device = 27125;
         settingsFile =
             std::filesystem::path(::testing::TempDir()) /
             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".cfg");
@@ -44,11 +44,11 @@ class MainWindowTest : public ::testing::Test {
 
     // The register word that reads back as `value` in row `row`.
     void SetScaled(int16_t row, double value) {
-        const RegisterEntry& r = *t.ctx.Table.Row(row);
+        const RegisterEntry& r = *t.ctx.device.Table.Row(row);
         const auto code = static_cast<int32_t>(std::lround((value - r.RegOffset) / r.RegScale));
         port.SetWord(r.BaseAddr, static_cast<uint16_t>(code & ((1 << r.ReadLen) - 1)));
     }
-    void SetWord(int16_t row, uint16_t word) { port.SetWord(t.ctx.Table.Row(row)->BaseAddr, word); }
+    void SetWord(int16_t row, uint16_t word) { port.SetWord(t.ctx.device.Table.Row(row)->BaseAddr, word); }
 
     MainWindow& Load() {
         window = std::make_unique<MainWindow>(t.env, settingsFile);

@@ -40,10 +40,10 @@ TEST_F(MainWindowTest, CalibrationNeedsAUsableInterface) {
     Find<QAction>(w, "MnuCal").trigger();
     EXPECT_EQ(opened, 1);
 
-    t.ctx.AppSettings.PortAddress = 0;
+    t.ctx.device.AppSettings.PortAddress = 0;
     Find<QAction>(w, "MnuCal").trigger();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, 0);
     EXPECT_EQ(t.toolkit.Texts(), std::vector<std::string>{"Please select an interface first"});
     EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
     EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
@@ -69,28 +69,28 @@ TEST_F(MainWindowTest, InterfaceMenuFollowsTheAdapterWindows) {
     MainWindow& w = Load();
     // Closing the USB selection without a ready card leaves no interface, even after the parallel port.
     Find<QAction>(w, "mnuUsb").trigger();
-    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, 0);
     EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
     EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
     // Closing the port dialog with an address already set chooses the parallel port.
     Find<QAction>(w, "mnuPort").trigger();
-    EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceParallel);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, InterfaceParallel);
     EXPECT_TRUE(Find<QAction>(w, "mnuPort").isChecked());
     // Without an address nothing changes, not even the tick the item gave itself.
-    t.ctx.AppSettings.PortAddress = 0;
-    t.ctx.AppSettings.Interface = 0;
+    t.ctx.device.AppSettings.PortAddress = 0;
+    t.ctx.device.AppSettings.Interface = 0;
     Find<QAction>(w, "mnuPort").setChecked(false);
     Find<QAction>(w, "mnuPort").trigger();
-    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, 0);
     EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
     // An address of 0 entered in the dialog (which chooses the port) leaves no interface.
-    t.ctx.AppSettings.Interface = InterfaceUsb;
+    t.ctx.device.AppSettings.Interface = InterfaceUsb;
     t.toolkit.OnShowModal([&](QDialog&) {
-        t.ctx.AppSettings.PortAddress = 0;
-        t.ctx.AppSettings.Interface = InterfaceParallel;
+        t.ctx.device.AppSettings.PortAddress = 0;
+        t.ctx.device.AppSettings.Interface = InterfaceParallel;
     });
     Find<QAction>(w, "mnuPort").trigger();
-    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, 0);
     EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
     EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
 }
@@ -105,29 +105,29 @@ TEST_F(MainWindowTest, InterfaceTicksShowTheSettingWhileAnAdapterWindowIsOpen) {
         EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
     });
     Find<QAction>(w, "mnuUsb").trigger();
-    t.ctx.AppSettings.Interface = InterfaceParallel;
+    t.ctx.device.AppSettings.Interface = InterfaceParallel;
     Find<QAction>(w, "mnuPort").trigger();  // ticked already: choosing it must not untick it
     EXPECT_EQ(shows, 2);
 }
 
 TEST_F(MainWindowTest, ChoosingAnInterfaceLaterReadsShadowsAndGyroScales) {
-    t.ctx.AppSettings.Interface = 0;
+    t.ctx.device.AppSettings.Interface = 0;
     SetWord(SENS_AVG, 0x0102);  // gyroscope range code 1
     SetWord(MSC_CTRL, 0x0006);
     SetWord(GPIO_CTRL, 0x0011);
     SetWord(XGYRO_OUT, 1000);
     MainWindow& w = Load();
-    ASSERT_EQ(t.ctx.AppSettings.Interface, 0);
+    ASSERT_EQ(t.ctx.device.AppSettings.Interface, 0);
     Find<QAction>(w, "mnuPort").trigger();  // the dialog closes with the address already set
-    EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceParallel);
-    EXPECT_FLOAT_EQ(t.ctx.Table.Row(XGYRO_OUT)->RegScale, 204.7875f / 16383);
-    EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0x0006);
-    EXPECT_EQ(t.ctx.Shadows.GpioCtrlShadow, 0x0011);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, InterfaceParallel);
+    EXPECT_FLOAT_EQ(t.ctx.device.Table.Row(XGYRO_OUT)->RegScale, 204.7875f / 16383);
+    EXPECT_EQ(t.ctx.device.Shadows.MscCtrlShadow, 0x0006);
+    EXPECT_EQ(t.ctx.device.Shadows.GpioCtrlShadow, 0x0011);
     Find<QCheckBox>(w, "ckLoop").setChecked(false);
     Find<QPushButton>(w, "cmdReadData").click();
     EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 2).text(), "12.50");
     // Self-test now keeps the rest of MSC_CTRL.
-    const int msc = t.ctx.Table.Row(MSC_CTRL)->BaseAddr;
+    const int msc = t.ctx.device.Table.Row(MSC_CTRL)->BaseAddr;
     const size_t from = port.writes.size();
     Find<QRadioButton>(w, "optSTON").click();
     EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{msc + 1, 0x01}, {msc, 0x06}}));
@@ -183,12 +183,12 @@ std::vector<std::string> ClippedCaptions(const QWidget& window) {
 }
 
 TEST_F(MainWindowTest, NoCaptionIsClipped) {
-    t.ctx.AppSettings.Interface = 0;  // the design captions ("PDElapsed", "Label24") stay
+    t.ctx.device.AppSettings.Interface = 0;  // the design captions ("PDElapsed", "Label24") stay
     MainWindow& w = Load();
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(ClippedCaptions(w), std::vector<std::string>{});
-    t.ctx.AppSettings.Interface = InterfaceParallel;
+    t.ctx.device.AppSettings.Interface = InterfaceParallel;
     Find<QAction>(w, "mnuPort").trigger();
     Find<QPushButton>(w, "cmdReadData").click();
     QApplication::processEvents();
@@ -211,8 +211,8 @@ TEST_F(MainWindowTest, KeepsItsSizeWhenMaximised) {
 
 TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {
     MainWindow& w = Load();
-    t.ctx.Table.Row(XACCL_OUT)->RegScale = 1;
-    t.ctx.Table.Row(YACCL_OUT)->Label = "changed";
+    t.ctx.device.Table.Row(XACCL_OUT)->RegScale = 1;
+    t.ctx.device.Table.Row(YACCL_OUT)->Label = "changed";
     struct Case {
         int model;
         bool tick27120;
@@ -226,8 +226,8 @@ TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {
         EXPECT_EQ(Find<QAction>(w, "mnu27120").isChecked(), c.tick27120);
         EXPECT_EQ(Find<QAction>(w, "mnu27125").isChecked(), !c.tick27120);
         EXPECT_EQ(Find<QGroupBox>(w, "FrameDataPLot").title().toStdString(), c.caption);
-        EXPECT_EQ(t.ctx.Table.Row(XACCL_OUT)->RegScale, scale::Accel());
-        EXPECT_EQ(t.ctx.Table.Row(YACCL_OUT)->Label, "YACCL_OUT");
+        EXPECT_EQ(t.ctx.device.Table.Row(XACCL_OUT)->RegScale, scale::Accel());
+        EXPECT_EQ(t.ctx.device.Table.Row(YACCL_OUT)->Label, "YACCL_OUT");
         EXPECT_EQ(Find<QLabel>(w, "lblpFS2").text(), "2");
         EXPECT_EQ(Find<QLabel>(w, "LBLmidS3").text(), "0");
         EXPECT_EQ(Find<QLabel>(w, "lblnFS1").text(), "-400");
@@ -235,7 +235,7 @@ TEST_F(MainWindowTest, DeviceModelSetsTicksAndFrameCaption) {
 }
 
 TEST_F(MainWindowTest, DeviceFromTheSettingsAtLoad) {
-    t.ctx.AppSettings.Device = 27120;
+    t.ctx.device.AppSettings.Device = 27120;
     MainWindow& w = Load();
     EXPECT_TRUE(Find<QAction>(w, "mnu27120").isChecked());
     EXPECT_TRUE(Find<QGroupBox>(w, "FrameDataPLot").title().endsWith("Kyrin27120"));
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, DeviceFromTheSettingsAtLoad) {
 
 TEST_F(MainWindowTest, ClosingPausesWritesTheSettingsAndEnds) {
     MainWindow& w = Load();
-    t.ctx.AppSettings.PortAddress = 0x278;
+    t.ctx.device.AppSettings.PortAddress = 0x278;
     const double before = t.delay.TotalMs();
     w.close();
     EXPECT_TRUE(w.Ended());

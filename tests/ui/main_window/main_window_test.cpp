@@ -49,8 +49,8 @@ TEST_F(MainWindowTest, LoadReadsOncePlausiblyAndLeavesTheLoopTicked) {
     EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
     EXPECT_EQ(Position(), 1);
     EXPECT_TRUE(t.toolkit.Texts().empty());
-    EXPECT_EQ(t.ctx.OsName, "Win98");  // no port-driver set-up on this family
-    EXPECT_FALSE(t.ctx.GiveIoDone);
+    EXPECT_EQ(t.ctx.session.OsName, "Win98");  // no port-driver set-up on this family
+    EXPECT_FALSE(t.ctx.session.GiveIoDone);
     EXPECT_EQ(t.portAccess.requests, 0);
     // Trace defaults: 2, 4, 6, 7, 8, 10 ticked with their swatches.
     for (int i = 2; i <= 10; ++i) {
@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, TemperatureMessagesAtLoad) {
           Case{-150, {"Temperature < -99'C,  Check Dut Connections / Power"}}, Case{25, {}}}) {
         SCOPED_TRACE(c.temperature);
         t.toolkit.ClearMessages();
-        t.ctx.Table.Row(TEMP_OUT)->RegScale = 0.5f;  // 700 degC lies beyond the real scale
+        t.ctx.device.Table.Row(TEMP_OUT)->RegScale = 0.5f;  // 700 degC lies beyond the real scale
         SetScaled(TEMP_OUT, c.temperature);
         Load();
         EXPECT_EQ(t.toolkit.Texts(), c.messages);
@@ -207,8 +207,8 @@ TEST_F(MainWindowTest, StatusFlags) {
 TEST_F(MainWindowTest, SelfTestWritesTheShadow) {
     SetWord(MSC_CTRL, 0x0006);
     MainWindow& w = Load();
-    EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0x0006);
-    const int msc = t.ctx.Table.Row(MSC_CTRL)->BaseAddr;
+    EXPECT_EQ(t.ctx.device.Shadows.MscCtrlShadow, 0x0006);
+    const int msc = t.ctx.device.Table.Row(MSC_CTRL)->BaseAddr;
     size_t from = port.writes.size();
     Find<QRadioButton>(w, "optSTON").click();
     EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{msc + 1, 0x01}, {msc, 0x06}}));
@@ -216,14 +216,14 @@ TEST_F(MainWindowTest, SelfTestWritesTheShadow) {
     Find<QRadioButton>(w, "optSTOFF").click();
     EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{msc + 1, 0x00}, {msc, 0x06}}));
 
-    t.ctx.Shadows.MscCtrlShadow = 0x0506;
+    t.ctx.device.Shadows.MscCtrlShadow = 0x0506;
     Find<QRadioButton>(w, "optSTOFF").click();
-    EXPECT_EQ(t.ctx.Shadows.MscCtrlShadow, 0x0006);
+    EXPECT_EQ(t.ctx.device.Shadows.MscCtrlShadow, 0x0006);
 }
 
 TEST_F(MainWindowTest, PowerDownWritesTheCountAndCountsTheSeconds) {
     MainWindow& w = Load();
-    const int slp = t.ctx.Table.Row(SLP_CNT)->BaseAddr;
+    const int slp = t.ctx.device.Table.Row(SLP_CNT)->BaseAddr;
     t.toolkit.OnEveryDoEvents([&](int) { t.clock.Advance(0.2); });
 
     Find<QLineEdit>(w, "txtPowerDown").setText("3.3");
@@ -273,14 +273,14 @@ TEST_F(MainWindowTest, GyroScalesFollowTheRangeCode) {
 
 TEST_F(MainWindowTest, LoadWithoutInterfaceTouchesNothing) {
     for (int16_t address : {0, 0x378}) {
-        t.ctx.AppSettings.Interface =
+        t.ctx.device.AppSettings.Interface =
             address ? 0 : InterfaceParallel;  // a parallel port without address is none
-        t.ctx.AppSettings.PortAddress = address;
+        t.ctx.device.AppSettings.PortAddress = address;
         t.toolkit.ClearMessages();
         MainWindow& w = Load();
         EXPECT_EQ(t.toolkit.Texts(),
                   std::vector<std::string>{"Please select an interface before taking data"});
-        EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+        EXPECT_EQ(t.ctx.device.AppSettings.Interface, 0);
         EXPECT_EQ(port.readFrames, 0);
         EXPECT_FALSE(Find<QCheckBox>(w, "ckLoop").isChecked());
         EXPECT_EQ(Find<QLabel>(w, "lblStatus").text(), "Label24");
@@ -298,32 +298,32 @@ TEST_F(MainWindowTest, LoadOnTheGuardedFamilyRunsTheDriverSetUp) {
     t.system.version = 5.1;
     t.registry.SetNumber(GiveIoServiceKey, GiveIoStartValue, 2);  // already installed
     MainWindow& w = Load();
-    EXPECT_EQ(t.ctx.OsName, "WinXP");
-    EXPECT_TRUE(t.ctx.GiveIoDone);
+    EXPECT_EQ(t.ctx.session.OsName, "WinXP");
+    EXPECT_TRUE(t.ctx.session.GiveIoDone);
     EXPECT_EQ(t.portAccess.requests, 1);
     EXPECT_TRUE(Find<QAction>(w, "mnuPort").isChecked());
     EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 1).text(), "5.00");
 }
 
 TEST_F(MainWindowTest, LoadWithUsbAndNoCardOpensTheSelectionAndGoesOn) {
-    t.ctx.AppSettings.Interface = InterfaceUsb;
+    t.ctx.device.AppSettings.Interface = InterfaceUsb;
     MainWindow& w = Load();
     EXPECT_EQ(t.toolkit.ModalShows(), 1);
     // One search at load, one message: the selection window shows that search's result.
     EXPECT_EQ(t.toolkit.Texts(),
               std::vector<std::string>{"No USB Buffers Found, Please Verify Setup and Restart"});
-    EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceUsb);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, InterfaceUsb);
     EXPECT_TRUE(Find<QAction>(w, "mnuUsb").isChecked());
     EXPECT_EQ(Find<QLabel>(w, "txtReadReg", 1).text(), "0.00");  // a link that is not ready reads 0
     EXPECT_EQ(port.readFrames, 0);
 }
 
 TEST_F(MainWindowTest, UsbOnTheOldestFamilyIsWithdrawn) {
-    t.ctx.AppSettings.Interface = InterfaceUsb;
+    t.ctx.device.AppSettings.Interface = InterfaceUsb;
     t.system.build = 1998;
     MainWindow& w = Load();
     EXPECT_EQ(t.toolkit.Texts(), std::vector<std::string>{"USB not available for Windows95"});
-    EXPECT_EQ(t.ctx.AppSettings.Interface, 0);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, 0);
     EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isVisible());
     EXPECT_FALSE(Find<QAction>(w, "mnuUsb").isChecked());
     EXPECT_EQ(t.toolkit.ModalShows(), 0);

@@ -23,7 +23,7 @@ using test::Find;
 
 class SimulatedMainWindow : public ::testing::TestWithParam<int16_t> {
   protected:
-    SimulatedMainWindow() { t.ctx.AppSettings.Interface = GetParam(); }
+    SimulatedMainWindow() { t.ctx.device.AppSettings.Interface = GetParam(); }
 
     double Shown(int row) const { return Find<QLabel>(*window, "txtReadReg", row).text().toDouble(); }
 
@@ -34,7 +34,7 @@ class SimulatedMainWindow : public ::testing::TestWithParam<int16_t> {
 };
 
 TEST_P(SimulatedMainWindow, FirstReadoutIsPlausibleAndTheLoopMovesTheCharts) {
-    t.ctx.UsbLink.UsbStaticBits = 0x70;
+    t.ctx.device.UsbLink.UsbStaticBits = 0x70;
     window = std::make_unique<MainWindow>(t.env, std::filesystem::path(::testing::TempDir()) / "sim.cfg");
     MainWindow& w = *window;
     w.Form_Load();
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(BothAdapters, SimulatedMainWindow,
 
 TEST(SimulatedMainWindowUsb, ACardLostDuringReadoutShowsTheValuesAreNotLive) {
     test::SimulatedEnvironment simulated;
-    simulated.t.ctx.AppSettings.Interface = InterfaceUsb;
+    simulated.t.ctx.device.AppSettings.Interface = InterfaceUsb;
     MainWindow w(simulated.t.env, std::filesystem::path(::testing::TempDir()) / "usb-lost.cfg");
     w.Form_Load();
     simulated.sim.card.UnplugAfterCommands(0);
@@ -113,7 +113,7 @@ TEST(SimulatedMainWindowUsb, ACardChosenWhileTheDebugLoopRunsIsTheInterfaceOnceT
     std::filesystem::remove(settings);
     MainWindow w(t.env, settings);
     w.Form_Load();
-    ASSERT_EQ(t.ctx.AppSettings.Interface, InterfaceParallel);
+    ASSERT_EQ(t.ctx.device.AppSettings.Interface, InterfaceParallel);
 
     QDialog* select = nullptr;
     QDialog* debug = nullptr;
@@ -135,7 +135,7 @@ TEST(SimulatedMainWindowUsb, ACardChosenWhileTheDebugLoopRunsIsTheInterfaceOnceT
         }
         if (pass == 4) {
             checked = true;
-            EXPECT_EQ(t.ctx.AppSettings.Interface, InterfaceUsb);
+            EXPECT_EQ(t.ctx.device.AppSettings.Interface, InterfaceUsb);
             EXPECT_TRUE(Find<QAction>(w, "mnuUsb").isChecked());
             EXPECT_FALSE(Find<QAction>(w, "mnuPort").isChecked());
             EXPECT_TRUE(Find<QLabel>(w, "lblConnection").text().startsWith("USB card Ezusb-0 (Dravik)"));

@@ -40,9 +40,9 @@ TEST(StartUp, RunsItsStepsInOrder) {
     // Counting out a step of 1000 loops takes 10 microseconds of virtual time.
     CalibratedDelay delay(t.clock, t.toolkit, false,
                           [&](int32_t steps, int32_t loops) { t.clock.Advance(steps * 1e-8 * loops); });
-    t.ctx.UsbLink.UsbWordDelay = 99;
-    t.ctx.GiveIoDone = true;
-    t.ctx.Table = RegisterTable{};
+    t.ctx.device.UsbLink.UsbWordDelay = 99;
+    t.ctx.session.GiveIoDone = true;
+    t.ctx.device.Table = RegisterTable{};
     SplashWindow splash(t.env, nullptr);
 
     bool checkedAtPass = false;
@@ -62,12 +62,12 @@ TEST(StartUp, RunsItsStepsInOrder) {
     EXPECT_TRUE(delay.DelayCalibrated());
     EXPECT_NEAR(delay.LoopsPer10us(), 1000, 2);
     EXPECT_EQ(t.toolkit.BusyChanges(), (std::vector<bool>{true, false}));
-    EXPECT_EQ(t.ctx.UsbLink.UsbWordDelay, 25);
-    EXPECT_FALSE(t.ctx.GiveIoDone);
-    EXPECT_EQ(t.ctx.AppSettings.Interface, 2);  // read after the defaults
-    EXPECT_EQ(t.ctx.AppSettings.PortAddress, 888);
-    EXPECT_EQ(t.ctx.AppSettings.Factory, 3);
-    EXPECT_EQ(t.ctx.Table.LastRegisterIndex, 45);
+    EXPECT_EQ(t.ctx.device.UsbLink.UsbWordDelay, 25);
+    EXPECT_FALSE(t.ctx.session.GiveIoDone);
+    EXPECT_EQ(t.ctx.device.AppSettings.Interface, 2);  // read after the defaults
+    EXPECT_EQ(t.ctx.device.AppSettings.PortAddress, 888);
+    EXPECT_EQ(t.ctx.device.AppSettings.Factory, 3);
+    EXPECT_EQ(t.ctx.device.Table.LastRegisterIndex, 45);
     EXPECT_FALSE(splash.isVisible());
     EXPECT_EQ(splash.Message(), " ");
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "base/outcome.h"
+#include "base/settings.h"
+#include "link/parallel_spi_link.h"
+#include "link/usb_card_access.h"
+#include "link/usb_card_state.h"
+#include "link/usb_spi_link.h"
+#include "platform/delay_service.h"
+#include "platform/locale.h"
+#include "platform/port_io.h"
+#include "registers/register_access.h"
+#include "registers/register_table.h"
+#include "registers/sensor_models.h"
+#include "registers/spi_link.h"
+#include "windows_emulation/ezusb_driver.h"
+#include "wire/usb_card_ids.h"
+
+namespace kyrin {
+
+/// The sensor and the way to it: the settings that choose the adapter, the register table, the
+/// model in use, the two links with their state, and the register operations over them. Every
+/// front end reaches the sensor through this one object.
+///
+/// The gyroscope rows' scale follows the sensor's range by itself: every read of SENS_AVG (a
+/// range read, or the read-back of one written) sets it, so no caller has to.
+class Device {
+  public:
+    Device(PortIo& port, EzUsbDriver& usbDriver, DelayService& delay, Locale& locale,
+           OutcomeReporter& reports, UsbCardIds ids);
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    /// The start-up defaults set before the settings file is read.
+    void SetStartupDefaults();
+
+    /// Makes `number` the model in use (any number but the offered ones gives the default) and
+    /// stores the accelerometer rows' label and scale again, as the table builds them.
+    const SensorModel& SelectModel(int32_t number);
+    const SensorModel& Model() const { return *model_; }
+
+    Settings AppSettings;
+    RegisterTable Table;
+    LastReadRecord LastRead;  // the last value read, for the windows that show it
+    ControlShadows Shadows;
+
+    UsbCardState Cards;
+    UsbLinkState UsbLink;
+
+    ParallelSpiLink Parallel;
+    UsbCardAccess CardAccess;
+    UsbSpiLink Usb;
+    SpiLink Spi;
+    RegisterAccess Registers;
+
+  private:
+    const SensorModel* model_ = &DefaultSensorModel;
+};
+
+}  // namespace kyrin

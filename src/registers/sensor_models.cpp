@@ -1,0 +1,23 @@
+#include "registers/sensor_models.h"
+
+namespace kyrin {
+
+const SensorModel* SensorModelWithProductId(int32_t productId) {
+    const auto id = static_cast<uint16_t>(productId);
+    for (const SensorModel& m : SensorModels)
+        if (static_cast<uint16_t>(m.Number) == id) return &m;
+    return nullptr;
+}
+
+const SensorModel* FindSensorModel(int32_t number) {
+    for (const SensorModel& m : SensorModels)
+        if (m.Number == number) return &m;
+    return nullptr;
+}
+
+const SensorModel& SensorModelFor(int32_t number) {
+    const SensorModel* m = FindSensorModel(number);
+    return m ? *m : DefaultSensorModel;
+}
+
+}  // namespace kyrin
