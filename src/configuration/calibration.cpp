@@ -71,8 +71,8 @@ std::array<CalibrationReading, 12> ReadCalibrationRegisters(const RegisterUpdate
                                                             char decimalSeparator) {
     std::array<CalibrationReading, 12> shown;
     for (size_t i = 0; i < CalibrationRows.size(); ++i) {
-        update.registers.ReadRegister(CalibrationRows[i].row);
-        shown[i] = {ReadBackText(update.lastRead.Scaled, decimalSeparator), WordToHex(update.lastRead.Value)};
+        const RegisterReading read = update.registers.ReadRegister(CalibrationRows[i].row);
+        shown[i] = {ReadBackText(read.Scaled, decimalSeparator), WordToHex(read.Value)};
     }
     return shown;
 }

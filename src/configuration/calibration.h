@@ -90,8 +90,8 @@ std::string ReadBackText(float scaled, char decimalSeparator);
 
 /// What one row shows after a read-back.
 struct CalibrationReading {
-    std::string text;      // ReadBackText of LastRead.Scaled
-    std::string contents;  // WordToHex of LastRead.Value
+    std::string text;      // ReadBackText of the scaled value read
+    std::string contents;  // WordToHex of the value read
 };
 /// Reads the twelve rows in CalibrationRows order and returns what each shows.
 std::array<CalibrationReading, 12> ReadCalibrationRegisters(const RegisterUpdate& update,

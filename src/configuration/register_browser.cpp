@@ -33,9 +33,8 @@ std::optional<SingleReadText> SingleRead(const RegisterUpdate& update, const Reg
                                          int16_t row, char decimalSeparator) {
     const RegisterEntry& entry = table.Rows[static_cast<size_t>(row)];
     if (!entry.ReadFlag || entry.Hidden) return std::nullopt;
-    update.Read(row);
-    return SingleReadText{WordToHex(update.lastRead.Value),
-                          GeneralDecimalText(update.lastRead.Scaled, decimalSeparator)};
+    const RegisterReading read = update.registers.ReadRegister(row);
+    return SingleReadText{WordToHex(read.Value), GeneralDecimalText(read.Scaled, decimalSeparator)};
 }
 
 std::optional<SingleReadText> SingleWrite(const RegisterUpdate& update, const RegisterTable& table,

@@ -31,7 +31,7 @@ struct RegisterRowText {
 };
 RegisterRowText DescribeRegisterRow(const RegisterEntry& row);
 
-/// What a single read shows: the word (WordToHex of LastRead.Value) and the scaled value as
+/// What a single read shows: the word (WordToHex of the value read) and the scaled value as
 /// general decimal text.
 struct SingleReadText {
     std::string word;

@@ -5,8 +5,7 @@
 
 namespace kyrin {
 
-std::string BuildRegisterListing(RegisterAccess& access, const RegisterTable& table,
-                                 const LastReadRecord& lastRead, char decimalSeparator) {
+std::string BuildRegisterListing(RegisterAccess& access, const RegisterTable& table, char decimalSeparator) {
     const std::string tab = "\t";
     const std::string crlf = "\r\n";
     std::string text = "Name" + tab + tab + "Addr" + tab + "hexValue" + tab + "   decValue" + crlf;
@@ -15,7 +14,7 @@ std::string BuildRegisterListing(RegisterAccess& access, const RegisterTable& ta
     const std::string zeroValue = FormatNumber(0.0, "0.0####", decimalSeparator);
     for (int16_t r = 0; r <= table.LastRegisterIndex; ++r) {
         const RegisterEntry& row = table.Rows[static_cast<size_t>(r)];
-        access.ReadRegister(r);
+        const RegisterReading read = access.ReadRegister(r);
         std::string name;
         std::string word = "0x0000";
         std::string value = zeroValue;
@@ -25,10 +24,10 @@ std::string BuildRegisterListing(RegisterAccess& access, const RegisterTable& ta
             name = row.Label;
             name.erase(name.find_last_not_of(' ') + 1);
             if (name.size() < 5) name += "     ";
-            // A row that cannot be read keeps 0x0000 and 0.0: LastRead still holds the previous row.
+            // A row that cannot be read keeps 0x0000 and 0.0.
             if (row.ReadFlag) {
-                word = WordToHex(lastRead.Value);
-                value = FormatNumber(lastRead.Scaled, "0.0####", decimalSeparator);
+                word = WordToHex(read.Value);
+                value = FormatNumber(read.Scaled, "0.0####", decimalSeparator);
             }
         }
         text += name + "      " + tab + WordToHex(row.BaseAddr) + tab + word + tab + "   " + value + crlf;

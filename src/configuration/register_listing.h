@@ -12,7 +12,6 @@ namespace kyrin {
 /// "0.0####" pattern), every line ending in CR LF. Reads every readable row once, in row order.
 /// Reserved rows show "reserved", 0x0000 and 0.0; so does the word and value of a row that
 /// cannot be read (COMMAND), since no read gives it a value of its own.
-std::string BuildRegisterListing(RegisterAccess& access, const RegisterTable& table,
-                                 const LastReadRecord& lastRead, char decimalSeparator);
+std::string BuildRegisterListing(RegisterAccess& access, const RegisterTable& table, char decimalSeparator);
 
 }  // namespace kyrin

@@ -13,8 +13,7 @@ void RegisterUpdate::WriteAndWait(int16_t row, int32_t word, float waitMs) const
 }
 
 int32_t RegisterUpdate::Read(int16_t row) const {
-    registers.ReadRegister(row);
-    return lastRead.Value;
+    return registers.ReadRegister(row).Value;
 }
 
 }  // namespace kyrin

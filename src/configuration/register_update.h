@@ -14,7 +14,7 @@ struct RegisterUpdate {
     DelayService& delay;
 
     /// The step every configuration update ends with: writes `word` to `row`, waits `waitMs`
-    /// (nothing for 0), reads the row back and returns what the sensor holds (LastRead.Value),
+    /// (nothing for 0), reads the row back and returns what the sensor holds (the value read),
     /// from which the window rebuilds its controls.
     int32_t WriteAndReadBack(int16_t row, int32_t word, float waitMs = 0.0f) const;
 
@@ -22,7 +22,7 @@ struct RegisterUpdate {
     /// back at once (a command that follows it, or nothing to read).
     void WriteAndWait(int16_t row, int32_t word, float waitMs) const;
 
-    /// Reads `row` and returns LastRead.Value.
+    /// Reads `row` and returns the value read.
     int32_t Read(int16_t row) const;
 };
 

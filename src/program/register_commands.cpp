@@ -14,8 +14,7 @@ void UpdateGyroScalesFor(Context& ctx, std::span<const int16_t> rows) {
 
 std::string CurrentRegisterListing(Context& ctx, char decimalSeparator) {
     ctx.device.Registers.ReadRegister(SENS_AVG);  // the gyroscope range, as the main window reads it
-    return BuildRegisterListing(ctx.device.Registers, ctx.device.Table, ctx.device.LastRead,
-                                decimalSeparator);
+    return BuildRegisterListing(ctx.device.Registers, ctx.device.Table, decimalSeparator);
 }
 
 }  // namespace kyrin

@@ -30,7 +30,7 @@ void OutcomeRecorder::ThrowIfFailed() {
 }
 
 SensorSession::SensorSession(const OpenOptions& o) {
-    if (o.device != 27125 && o.device != 27120)
+    if (!FindSensorModel(o.device))
         throw std::invalid_argument("device must be 27125 or 27120, not " + std::to_string(o.device));
     if (o.address <= 0 || o.address > 0xFFFF)
         throw std::invalid_argument("address must be a port address from 0x1 to 0xFFFF");

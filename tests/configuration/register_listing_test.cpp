@@ -50,7 +50,7 @@ class RegisterListingTest : public ::testing::Test {
 
 TEST_F(RegisterListingTest, ListsEveryRowWithItsContents) {
     Reply({{XGYRO_OUT, 0x3FFD}, {STATUS, 0x0301}, {SMPL_PRD, 0x0F}, {PROD_ID, 27125}});
-    const auto lines = Lines(BuildRegisterListing(access, table, lastRead, '.'));
+    const auto lines = Lines(BuildRegisterListing(access, table, '.'));
     ASSERT_EQ(lines.size(), 48u);
     EXPECT_EQ(lines[0], "Name\t\tAddr\thexValue\t   decValue");
     EXPECT_EQ(lines[1], "--------------------\t---------\t---------\t   ---------");
@@ -74,7 +74,7 @@ TEST_F(RegisterListingTest, ListsEveryRowWithItsContents) {
 
 TEST_F(RegisterListingTest, UsesTheDecimalSeparator) {
     Reply({{XGYRO_OUT, 0x3FFD}});
-    const auto lines = Lines(BuildRegisterListing(access, table, lastRead, ','));
+    const auto lines = Lines(BuildRegisterListing(access, table, ','));
     EXPECT_EQ(lines[XGYRO_OUT + 2], "XGYRO_OUT      \t0x0004\t0xFFFD\t   -0,14999");
 }
 

@@ -235,8 +235,7 @@ void RegisterWindow::cmdWrite_Click() {
 
 void RegisterWindow::cmdReadUserReg_Click() {
     Context& ctx = env_.ctx;
-    std::string listing =
-        BuildRegisterListing(ctx.device.Registers, ctx.device.Table, ctx.device.LastRead, DecimalSeparator());
+    std::string listing = BuildRegisterListing(ctx.device.Registers, ctx.device.Table, DecimalSeparator());
     // The box keeps lines with LF alone; the CR of each CR LF would show as a stray character.
     std::erase(listing, '\r');
     Text1->setPlainText(Q(listing));

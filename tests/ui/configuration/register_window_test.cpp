@@ -66,7 +66,7 @@ class RegisterWindowTest : public ::testing::Test {
     QString Listing(const QWidget& w) const { return Find<QPlainTextEdit>(w, "Text1").toPlainText(); }
     std::string ListingNow() {
         Context& c = t.ctx;
-        return WithoutCr(BuildRegisterListing(c.device.Registers, c.device.Table, c.device.LastRead, '.'));
+        return WithoutCr(BuildRegisterListing(c.device.Registers, c.device.Table, '.'));
     }
     uint16_t SensorWord(int16_t row) const { return simulated.sim.sensor.Peek(RegisterBaseAddress(row)); }
 
