@@ -24,7 +24,7 @@ enum class MessageKey {
     ParallelPortUnusable,    // subject: the port address; place: the device file; reason
     PortDriverNotInstalled,  // the port-access driver is missing after its installation ran
     CardBoardInfo,           // a card's identification could not be read
-    NoCards,                 // no card answered at all
+    NoCards,                 // no card answered at all; reason: cards there that could not be opened
     NoValidCards,            // cards answered but none identified itself
     SpiWrite,                // a command packet was not taken by the card
     SpiRead,                 // a reply was short or missing

@@ -56,7 +56,9 @@ OutcomeMessage MessageFor(const Outcome& o) {
         case MessageKey::CardBoardInfo:
             return Plain("Error getting Board Info");
         case MessageKey::NoCards:
-            return Plain("No USB Buffers Found, Please Verify Setup and Restart");
+            // Cards that are there but cannot be used follow, each with the system's reason.
+            return Plain("No USB Buffers Found, Please Verify Setup and Restart" +
+                         (o.reason.empty() ? std::string() : "\r\n\r\n" + o.reason));
         case MessageKey::NoValidCards:
             return Plain("No Valid USB Buffers Found, Please Verify Setup and Restart");
         case MessageKey::SpiWrite:

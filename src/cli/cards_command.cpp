@@ -10,6 +10,9 @@ int RunCards(CommandRun& run) {
     ctx.device.CardAccess.EnumerateCards();
     if (ctx.device.Cards.CardCount == 0) {
         run.err << "kyrin-cli: no USB card found\n";
+        // Cards that are there but cannot be used, each with the system's reason.
+        if (const std::string problems = ctx.device.CardAccess.OpenProblemsText(); !problems.empty())
+            run.messages.MessageBox(problems, std::nullopt, MessageIcon::None);
         return ExitFailed;
     }
     for (size_t slot = 0; slot < ctx.device.Cards.UsbCards.size(); ++slot) {

@@ -119,6 +119,18 @@ const std::array Commands{
         .run = RunCards,
     },
     CliCommand{
+        .name = "doctor",
+        .help =
+            "  doctor                 what stands between this machine and the sensor: the parallel ports\n"
+            "                         (device files, access, the ppdev module), the USB cards (IDs, bus,\n"
+            "                         the udev rule and the node's group and mode), whether the card's\n"
+            "                         firmware and the sensor answer, and for each problem what to do;\n"
+            "                         status 0 when a sensor answers on some adapter\n",
+        .checkArguments = NoArguments,
+        .reachesSensor = false,
+        .run = RunDoctor,
+    },
+    CliCommand{
         .name = "log",
         .help =
             "  log [--samples N] [--delay MS] [--files F] [--stem S] [--dir DIR] [--channels LIST] [--lsb]\n"

@@ -11,6 +11,7 @@ int RunList(CommandRun& run);
 int RunStream(CommandRun& run);
 int RunEverySampleStream(CommandRun& run);
 int RunCards(CommandRun& run);
+int RunDoctor(CommandRun& run);
 int RunFlash(CommandRun& run);
 int RunLog(CommandRun& run);
 

@@ -12,6 +12,18 @@
 
 namespace kyrin::cli {
 
+/// A message text of several lines (CR LF between them; a blank one parts the reasons that
+/// follow) as lines ending in LF, without blank ones.
+inline std::string LinesOf(const std::string& text) {
+    std::string lines;
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n' && (lines.empty() || lines.back() == '\n')) continue;
+        lines += c;
+    }
+    return lines;
+}
+
 /// What the core reports (card and port failures) as lines on standard error; `failed` tells
 /// the command that the devices failed under it. A capture thread reports here too: a command's
 /// own lines on standard error go through Write while one may run.
@@ -22,8 +34,12 @@ class StderrMessages final : public MessageBoxService, public OutcomeReporter {
         const OutcomeMessage m = MessageFor(outcome);
         if (!m.text.empty()) MessageBox(m.text, m.title, m.icon);
     }
+    /// A text of several lines gives one line each.
     void MessageBox(const std::string& text, const std::optional<std::string>&, MessageIcon) override {
-        Write("kyrin-cli: " + text + '\n');
+        std::string lines = LinesOf(text);
+        for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 12))
+            lines.insert(at + 1, "kyrin-cli: ");
+        Write("kyrin-cli: " + lines + '\n');
         failed = true;
     }
     /// Writes `text` on standard error whole, between the lines of other threads.

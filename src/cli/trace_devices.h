@@ -37,6 +37,7 @@ class TracingEzUsbDriver final : public EzUsbDriver {
     int32_t IoControl(UsbHandle handle, uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out,
                       uint32_t& moved) override;
     void Close(UsbHandle handle) override { inner_.Close(handle); }
+    std::string OpenProblem(const std::string& name) const override { return inner_.OpenProblem(name); }
 
   private:
     EzUsbDriver& inner_;

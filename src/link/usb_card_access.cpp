@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "wire/usb_wire.h"
@@ -104,10 +105,16 @@ void UsbCardAccess::EnumerateCards() {
         card.Name.clear();
         card.Present = false;
     }
+    openProblems_.clear();
     for (int slot = 0; slot < static_cast<int>(cards_.UsbCards.size()); ++slot) {
         const std::string name = "Ezusb-" + std::to_string(slot);
         const UsbHandle h = OpenCard(name);
-        if (h == 0) continue;
+        if (h == 0) {
+            // A card that is there but cannot be opened is not counted, but its reason is kept.
+            if (std::string problem = driver_.OpenProblem(name); !problem.empty())
+                openProblems_.push_back(std::move(problem));
+            continue;
+        }
         // A fresh buffer per slot, and a slot whose request fails is skipped: it must not be
         // judged on what another device left behind.
         std::array<uint8_t, DeviceDescriptorBufferSize> descriptor{};
@@ -132,12 +139,18 @@ void UsbCardAccess::EnumerateCards() {
     }
 }
 
+std::string UsbCardAccess::OpenProblemsText() const {
+    std::string text;
+    for (const std::string& p : openProblems_) text += (text.empty() ? "" : "\r\n") + p;
+    return text;
+}
+
 void UsbCardAccess::FindCards() {
     cards_.CurrentCard.Present = false;
     cards_.SelectedCard = -1;
     EnumerateCards();
     if (cards_.CardCount == 0) {
-        reports_.Report(Outcome::Failure(MessageKey::NoCards));
+        reports_.Report(Outcome::Failure(MessageKey::NoCards, {}, {}, OpenProblemsText()));
         return;
     }
     for (int slot = 0; slot < static_cast<int>(cards_.UsbCards.size()); ++slot) {

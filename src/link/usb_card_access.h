@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/outcome.h"
 #include "link/usb_card_state.h"
@@ -31,10 +32,14 @@ class UsbCardAccess {
     std::string GetStringDescriptor(UsbHandle handle, int index);
     void GetBoardInfo(UsbHandle handle, int slot);
     void EnumerateCards();
-    /// Enumerates and selects the first card found.
+    /// Enumerates and selects the first card found. With no card found, the reasons of cards
+    /// that are there but could not be opened follow the message.
     void FindCards();
 
     const UsbCardIds& Ids() const { return ids_; }
+    /// The cards the last enumeration found but could not open, each with its reason, one a
+    /// line (CR LF between them); empty when there were none.
+    std::string OpenProblemsText() const;
 
   private:
     EzUsbDriver& driver_;
@@ -43,6 +48,7 @@ class UsbCardAccess {
     UsbCardState& cards_;
     UsbLinkState& link_;
     UsbCardIds ids_;
+    std::vector<std::string> openProblems_;
 };
 
 }  // namespace kyrin

@@ -34,12 +34,16 @@ class PpdevChannel final : public ParportChannel {
             return false;
         }
         fd_ = fd;
+        written_.reset();
         return true;
     }
 
+    // The data register holds what was last written while the port is claimed, so writing the
+    // same value again changes no line: only changes reach the kernel.
     void WriteData(uint8_t value) override {
+        if (fd_ < 0 || written_ == value) return;
         unsigned char v = value;
-        if (fd_ >= 0) ::ioctl(fd_, PPWDATA, &v);
+        if (::ioctl(fd_, PPWDATA, &v) == 0) written_ = value;
     }
 
     uint8_t ReadStatus() override {
@@ -57,6 +61,7 @@ class PpdevChannel final : public ParportChannel {
 
   private:
     int fd_ = -1;
+    std::optional<uint8_t> written_;
 };
 
 std::string Hex(int32_t address) {

@@ -35,6 +35,13 @@ class EzUsbDriver {
     virtual int32_t IoControl(UsbHandle handle, uint32_t code, std::span<const uint8_t> in,
                               std::span<uint8_t> out, uint32_t& moved) = 0;
     virtual void Close(UsbHandle handle) = 0;
+    /// Why the last Open of `name` gave 0 although a card is there (its IDs, where it sits and
+    /// the system's reason: permission, busy, claimed by a kernel driver); empty when there was
+    /// no card to open or it opened.
+    virtual std::string OpenProblem(const std::string& name) const {
+        (void)name;
+        return {};
+    }
 };
 
 }  // namespace kyrin

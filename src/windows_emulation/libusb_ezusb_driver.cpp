@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "wire/usb_wire.h"
@@ -96,17 +97,40 @@ std::vector<uint8_t> DeviceDescriptorBytes(const UsbDeviceIdentity& d) {
     return b;
 }
 
-// One opened device per slot, kept between Open and Close calls.
+std::string BusPositionText(const UsbBusPosition& p) {
+    std::string ports;
+    for (uint8_t port : p.ports) ports += (ports.empty() ? "" : ".") + std::to_string(port);
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", p.bus, p.address);
+    return "bus " + std::to_string(p.bus) + (ports.empty() ? "" : ", port " + ports) + " (" + node + ")";
+}
+
+std::string OpenProblemText(uint16_t vendor, uint16_t product, const UsbBusPosition& where,
+                            const std::string& reason) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", vendor, product);
+    return std::string("the USB card ") + ids + " on " + BusPositionText(where) +
+           " cannot be used: " + reason;
+}
+
+// One opened device per slot, kept between Open and Close calls, and the cards in bus order as
+// last enumerated. The bus is enumerated again only when hotplug events or a failed transfer say
+// it changed (or on every Open where libusb has no hotplug events).
 struct LibusbEzUsbDriver::State {
     struct Slot {
         libusb_device* device = nullptr;  // referenced while held
         libusb_device_handle* handle = nullptr;
         std::vector<UsbPipe> pipes;
         uint16_t language = 0;
+        std::string problem;  // why the last Open failed with a card there
     };
 
     libusb_context* context = nullptr;
     std::array<Slot, CardSlots> slots{};
+    std::vector<libusb_device*> cards;  // referenced, in bus order
+    bool cardsCurrent = false;
+    bool hotplug = false;
+    libusb_hotplug_callback_handle hotplugHandle = 0;
 
     void Drop(Slot& s) {
         if (s.handle != nullptr) {
@@ -123,14 +147,59 @@ struct LibusbEzUsbDriver::State {
         return nullptr;
     }
 
+    void ForgetCards() {
+        for (libusb_device* d : cards) libusb_unref_device(d);
+        cards.clear();
+        cardsCurrent = false;
+    }
+
+    void Enumerate(uint16_t vendorId) {
+        ForgetCards();
+        libusb_device** list = nullptr;
+        const ssize_t n = libusb_get_device_list(context, &list);
+        if (n < 0) return;
+        std::vector<std::pair<UsbBusPosition, libusb_device*>> found;
+        for (ssize_t i = 0; i < n; ++i) {
+            libusb_device_descriptor d{};
+            if (libusb_get_device_descriptor(list[i], &d) == 0 && d.idVendor == vendorId)
+                found.emplace_back(PositionOf(list[i]), libusb_ref_device(list[i]));
+        }
+        libusb_free_device_list(list, 1);
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& f : found) cards.push_back(f.second);
+        cardsCurrent = hotplug;  // without hotplug events nothing would tell us of a change
+    }
+
+    // A card came or went: the bus order is enumerated anew at the next Open, and a slot holding
+    // a card that went is dropped there.
+    static int OnHotplug(libusb_context*, libusb_device*, libusb_hotplug_event, void* self) {
+        static_cast<State*>(self)->cardsCurrent = false;
+        return 0;
+    }
+
     ~State() {
         for (Slot& s : slots) Drop(s);
-        if (context != nullptr) libusb_exit(context);
+        ForgetCards();
+        if (context != nullptr) {
+            if (hotplug) libusb_hotplug_deregister_callback(context, hotplugHandle);
+            libusb_exit(context);
+        }
     }
 };
 
 LibusbEzUsbDriver::LibusbEzUsbDriver(UsbCardIds ids) : state_(std::make_unique<State>()), ids_(ids) {
-    if (libusb_init(&state_->context) != 0) state_->context = nullptr;
+    if (libusb_init(&state_->context) != 0) {
+        state_->context = nullptr;
+        return;
+    }
+    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0)
+        state_->hotplug = libusb_hotplug_register_callback(
+                              state_->context,
+                              static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                                                LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+                              static_cast<libusb_hotplug_flag>(0), ids_.VendorId, LIBUSB_HOTPLUG_MATCH_ANY,
+                              LIBUSB_HOTPLUG_MATCH_ANY, &State::OnHotplug, state_.get(),
+                              &state_->hotplugHandle) == LIBUSB_SUCCESS;
 }
 
 LibusbEzUsbDriver::~LibusbEzUsbDriver() = default;
@@ -139,49 +208,70 @@ UsbHandle LibusbEzUsbDriver::Open(const std::string& name) {
     const std::optional<int> slot = CardSlotOfName(name);
     if (!slot || state_->context == nullptr) return 0;
     State::Slot& s = state_->slots[static_cast<std::size_t>(*slot)];
+    s.problem.clear();
 
-    libusb_device** list = nullptr;
-    const ssize_t n = libusb_get_device_list(state_->context, &list);
-    if (n < 0) return 0;
-    std::vector<std::pair<UsbBusPosition, libusb_device*>> cards;
-    for (ssize_t i = 0; i < n; ++i) {
-        libusb_device_descriptor d{};
-        if (libusb_get_device_descriptor(list[i], &d) == 0 && d.idVendor == ids_.VendorId)
-            cards.emplace_back(PositionOf(list[i]), list[i]);
+    // Hotplug events that came while no transfer ran; this polls, it does not enumerate.
+    if (state_->hotplug) {
+        timeval now{0, 0};
+        libusb_handle_events_timeout_completed(state_->context, &now, nullptr);
     }
-    std::sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    libusb_device* wanted = static_cast<std::size_t>(*slot) < cards.size()
-                                ? cards[static_cast<std::size_t>(*slot)].second
+    if (!state_->cardsCurrent) state_->Enumerate(ids_.VendorId);
+    libusb_device* wanted = static_cast<std::size_t>(*slot) < state_->cards.size()
+                                ? state_->cards[static_cast<std::size_t>(*slot)]
                                 : nullptr;
 
-    UsbHandle result = 0;
     if (wanted == nullptr) {
         state_->Drop(s);  // unplugged: let go of what was held
-    } else if (s.handle != nullptr && s.device == wanted) {
-        result = *slot + 1;  // the same device as before: reuse its handle
-    } else if (State::Slot* held = state_->HolderOf(wanted)) {
-        // The device moved to this slot (a card before it went away): its interface is claimed
+        return 0;
+    }
+    if (s.handle != nullptr && s.device == wanted) return *slot + 1;  // the same card: its handle
+    if (State::Slot* held = state_->HolderOf(wanted)) {
+        // The card moved to this slot (a card before it went away): its interface is claimed
         // by the handle another slot holds, so take that one over instead of claiming again.
         state_->Drop(s);
         s = std::exchange(*held, State::Slot{});
-        result = *slot + 1;
-    } else {
-        state_->Drop(s);
-        libusb_device_handle* h = nullptr;
-        if (libusb_open(wanted, &h) == 0) {
-            libusb_set_auto_detach_kernel_driver(h, 1);
-            if (libusb_claim_interface(h, 0) == 0) {
-                s.device = libusb_ref_device(wanted);
-                s.handle = h;
-                s.pipes = PipesOfInterface0(wanted);
-                result = *slot + 1;
-            } else {
-                libusb_close(h);
-            }
-        }
+        return *slot + 1;
     }
-    libusb_free_device_list(list, 1);
-    return result;
+    state_->Drop(s);
+    libusb_device_descriptor d{};
+    libusb_get_device_descriptor(wanted, &d);
+    const auto problem = [&](const std::string& reason) {
+        s.problem = OpenProblemText(d.idVendor, d.idProduct, PositionOf(wanted), reason);
+        return UsbHandle{0};
+    };
+    libusb_device_handle* h = nullptr;
+    if (const int r = libusb_open(wanted, &h); r != 0) {
+        if (r == LIBUSB_ERROR_NO_DEVICE) {
+            state_->cardsCurrent = false;
+            return 0;
+        }
+        return problem(r == LIBUSB_ERROR_ACCESS
+                           ? "permission denied; the udev rule for the card is not installed or not in "
+                             "effect (kyrin-cli doctor says what to do)"
+                           : libusb_strerror(r));
+    }
+    libusb_set_auto_detach_kernel_driver(h, 1);
+    if (const int r = libusb_claim_interface(h, 0); r != 0) {
+        const bool kernelDriver = libusb_kernel_driver_active(h, 0) == 1;
+        libusb_close(h);
+        if (r == LIBUSB_ERROR_NO_DEVICE) {
+            state_->cardsCurrent = false;
+            return 0;
+        }
+        if (r == LIBUSB_ERROR_BUSY)
+            return problem(kernelDriver ? "busy: a kernel driver holds it and cannot be detached"
+                                        : "busy: another program has claimed it; close that program");
+        return problem(libusb_strerror(r));
+    }
+    s.device = libusb_ref_device(wanted);
+    s.handle = h;
+    s.pipes = PipesOfInterface0(wanted);
+    return *slot + 1;
+}
+
+std::string LibusbEzUsbDriver::OpenProblem(const std::string& name) const {
+    const std::optional<int> slot = CardSlotOfName(name);
+    return slot ? state_->slots[static_cast<std::size_t>(*slot)].problem : std::string();
 }
 
 void LibusbEzUsbDriver::Close(UsbHandle) {}
@@ -193,9 +283,12 @@ int32_t LibusbEzUsbDriver::IoControl(UsbHandle handle, uint32_t code, std::span<
     State::Slot& s = state_->slots[static_cast<std::size_t>(handle - 1)];
     if (s.handle == nullptr) return 0;
 
-    // A device that went away: forget it, so the next Open looks again.
+    // A card that went away: forget it and the bus order, so the next Open looks again.
     const auto failed = [&](int error) {
-        if (error == LIBUSB_ERROR_NO_DEVICE) state_->Drop(s);
+        if (error == LIBUSB_ERROR_NO_DEVICE) {
+            state_->Drop(s);
+            state_->cardsCurrent = false;
+        }
         return 0;
     };
 
@@ -245,6 +338,9 @@ int32_t LibusbEzUsbDriver::IoControl(UsbHandle handle, uint32_t code, std::span<
                 r = libusb_interrupt_transfer(s.handle, p.endpointAddress, out.data(), length, &actual,
                                               TransferTimeoutMs);
             moved = static_cast<uint32_t>(std::clamp(actual, 0, length));
+            // A stalled endpoint stays halted until cleared: clear it, so that the next command
+            // (after the link is chosen again) is not refused for this one's sake.
+            if (r == LIBUSB_ERROR_PIPE) libusb_clear_halt(s.handle, p.endpointAddress);
             if (r != 0) return failed(r);
             return IoctlSuccess;
         }

@@ -14,10 +14,13 @@ namespace kyrin {
 
 /// The card driver over libusb-1.0. "Ezusb-0".."Ezusb-3" are the attached devices with the
 /// configured vendor ID in bus order. Open claims interface 0 and keeps the device handle
-/// for later opens of the same slot, so opening around every command costs little; a device
-/// that vanished or was replaced is noticed and opened anew. Bulk transfers time out after
+/// for later opens of the same slot, so opening around every command costs no bus enumeration
+/// and no claim: the bus is enumerated again only after libusb's hotplug events (or a transfer
+/// failing because the card is gone) say it changed. A card that went away is found gone on the
+/// next transfer; one plugged in again is found by the next Open. Bulk transfers time out after
 /// TransferTimeoutMs, so a card that stops answering fails its command instead of hanging.
-/// Without USB (libusb cannot start) or without such a device, Open returns 0.
+/// Without USB (libusb cannot start) or without such a device, Open returns 0; with a card there
+/// that cannot be opened or claimed, OpenProblem says which card and why.
 class LibusbEzUsbDriver final : public EzUsbDriver {
   public:
     static constexpr unsigned TransferTimeoutMs = 1000;
@@ -32,6 +35,7 @@ class LibusbEzUsbDriver final : public EzUsbDriver {
                       uint32_t& moved) override;
     /// Keeps the device handle for the next Open of the slot.
     void Close(UsbHandle handle) override;
+    std::string OpenProblem(const std::string& name) const override;
 
     struct State;
 

@@ -68,6 +68,10 @@ TEST_F(CallCounts, ARegisterReadOverThePortChangesOnlyLinesThatChange) {
     const Costs one = Read(Adapters[0].real, 1), more = Read(Adapters[0].real, 11);
     const auto per = PerRead(one, more, 10);
     std::cout << "per register read over the port:\n" << Show(per);
+    // Reading XGYRO_OUT clocks out its read frame 0x0400 (four line changes for its one 1 bit, two
+    // for each 0 bit, two to select and one to deselect: 37), then the frame that brings the answer
+    // (select, the clock falling and rising 16 times, deselect: 35), reading the status line once a bit.
+    EXPECT_EQ(per.at("PPWDATA"), 72.0);
     EXPECT_EQ(per.at("PPRSTATUS"), 16.0);
 }
 

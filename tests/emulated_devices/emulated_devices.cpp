@@ -111,12 +111,16 @@ struct EmulatedDevices::Card {
     struct ClientUrbs {
         std::deque<Urb> done;
         std::deque<Urb> pending;
+        bool dead = false;  // opened before the card was unplugged: its node is gone for good
     };
 
     EmulatedDevices& owner;
     UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
     bool plugged = false;
     CardFault fault = CardFault::None;
+    int faultAfter = 0;       // commands still answered well before the fault
+    bool replyFault = false;  // the fault applies to the reply of the command last taken
+    bool halted = false;      // the reply endpoint stalled and was not cleared yet
     uint16_t productId = 0;
     UsbHandle simHandle = 0;
     std::map<UMockdevIoctlClient*, ClientUrbs> clients;
@@ -124,6 +128,7 @@ struct EmulatedDevices::Card {
     explicit Card(EmulatedDevices& o) : owner(o) {
         g_signal_connect(handler, "handle-ioctl", G_CALLBACK(OnIoctl), this);
         g_signal_connect(handler, "client-vanished", G_CALLBACK(OnVanished), this);
+        g_signal_connect(handler, "client-connected", G_CALLBACK(OnConnected), this);
     }
     ~Card() {
         for (auto& [client, urbs] : clients) Drop(urbs);
@@ -150,6 +155,12 @@ struct EmulatedDevices::Card {
         card.clients.erase(it);
     }
 
+    static void OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+        Card& card = *static_cast<Card*>(self);
+        const std::lock_guard lock(card.owner.mutex_);
+        card.clients[client];
+    }
+
     static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
         Card& card = *static_cast<Card*>(self);
         const std::lock_guard lock(card.owner.mutex_);
@@ -167,6 +178,10 @@ struct EmulatedDevices::Card {
     int Answer(UMockdevIoctlClient* client) {
         const unsigned long request = umockdev_ioctl_client_get_request(client);
         ClientUrbs& urbs = clients[client];
+        if (urbs.dead) {
+            owner.Count("on a node that is gone");
+            return request == USBDEVFS_REAPURBNDELAY && !urbs.done.empty() ? Reap(client, urbs) : ENODEV;
+        }
         switch (request) {
             case USBDEVFS_GET_CAPABILITIES: {
                 owner.Count("GET_CAPABILITIES");
@@ -203,6 +218,8 @@ struct EmulatedDevices::Card {
             }
             case USBDEVFS_CLEAR_HALT:
                 owner.Count("CLEAR_HALT");
+                if (halted) fault = CardFault::None;
+                halted = false;
                 return plugged ? 0 : ENODEV;
             case USBDEVFS_SUBMITURB:
                 return Submit(client, urbs);
@@ -242,7 +259,7 @@ struct EmulatedDevices::Card {
             g_object_unref(data);
             return ENODEV;
         }
-        Urb u{data, nullptr, *reinterpret_cast<unsigned long*>(umockdev_ioctl_client_get_arg(client)->data)};
+        Urb u{data, nullptr, data->client_addr};
         if (urb.buffer_length > 0)
             u.buffer = umockdev_ioctl_data_resolve(data, offsetof(usbdevfs_urb, buffer),
                                                    static_cast<std::size_t>(urb.buffer_length), nullptr);
@@ -254,7 +271,16 @@ struct EmulatedDevices::Card {
         if (urb.type == USBDEVFS_URB_TYPE_CONTROL) {
             status = Control(buffer, moved);
         } else if (urb.type == USBDEVFS_URB_TYPE_BULK && urb.endpoint == CommandEndpoint) {
-            if (fault == CardFault::GoneMidTransfer) fault = CardFault::None, pendingUnplug = true;
+            const bool due = faultAfter == 0;
+            if (!due) --faultAfter;
+            replyFault = due && fault != CardFault::None;
+            if (due && fault == CardFault::GoneBetweenTransfers) {
+                Release(u);
+                fault = CardFault::None;
+                owner.UnplugCardLocked();
+                return ENODEV;
+            }
+            if (due && fault == CardFault::GoneMidTransfer) fault = CardFault::None, pendingUnplug = true;
             const std::vector<uint8_t> pipe = PipeNumberRequest(CardCommandPipe);
             if (owner.sim_.card.IoControl(SimCard(), IoctlBulkTransfer, pipe, buffer, moved) != IoctlSuccess)
                 status = -EPROTO;
@@ -265,9 +291,11 @@ struct EmulatedDevices::Card {
                 owner.UnplugCardLocked();
                 return ENODEV;
             }
-            if (fault == CardFault::Stall) {
+            const bool faulty = replyFault || halted;
+            if (faulty && fault == CardFault::Stall) {
                 status = -EPIPE;
-            } else if (fault == CardFault::Timeout) {
+                halted = true;
+            } else if (faulty && fault == CardFault::Timeout) {
                 urbs.pending.push_back(u);
                 return 0;
             } else {
@@ -275,7 +303,7 @@ struct EmulatedDevices::Card {
                 if (owner.sim_.card.IoControl(SimCard(), IoctlBulkTransfer, pipe, buffer, moved) !=
                     IoctlSuccess)
                     status = -EPROTO;  // nothing to answer: the card's read would time out
-                if (fault == CardFault::ShortReply && moved > 0) --moved;
+                if (faulty && fault == CardFault::ShortReply && moved > 0) --moved;
                 if (u.buffer && moved > 0)
                     umockdev_ioctl_data_update(u.buffer, 0, buffer.data(), static_cast<int>(moved));
             }
@@ -464,14 +492,18 @@ void EmulatedDevices::UnplugCard() {
 void EmulatedDevices::UnplugCardLocked() {
     if (!card_ || !card_->plugged) return;
     card_->plugged = false;
+    for (auto& [client, urbs] : card_->clients) urbs.dead = true;
     umockdev_testbed_uevent(bed_->testbed, CardSysPath, "remove");
     umockdev_testbed_remove_device(bed_->testbed, CardSysPath);
 }
 
-void EmulatedDevices::SetCardFault(CardFault fault) {
+void EmulatedDevices::SetCardFault(CardFault fault, int afterCommands) {
     const std::lock_guard lock(mutex_);
     if (!card_) card_ = std::make_unique<Card>(*this);
     card_->fault = fault;
+    card_->faultAfter = afterCommands;
+    card_->replyFault = false;
+    card_->halted = false;
     card_->pendingUnplug = false;
 }
 
@@ -494,6 +526,7 @@ void EmulatedDevices::AddPort(int32_t base) {
     const std::filesystem::path proc = std::filesystem::path(bed_->root) / "proc/sys/dev/parport/parport0";
     std::filesystem::create_directories(proc);
     std::ofstream(proc / "base-addr") << base << "\t" << (base + 0x400) << "\n";
+    std::filesystem::create_directories(std::filesystem::path(bed_->root) / "sys/module/ppdev");
 }
 
 void EmulatedDevices::SetPortFault(PortFault fault) {
@@ -506,6 +539,15 @@ void EmulatedDevices::SetNodeMode(const std::string& devNode, unsigned mode, uns
     const std::string path = bed_->root + devNode;
     if (::chmod(path.c_str(), mode) != 0 || ::chown(path.c_str(), static_cast<uid_t>(-1), gid) != 0)
         throw std::runtime_error("cannot change the mode of " + path);
+}
+
+void EmulatedDevices::OpenToOtherUsers() {
+    namespace fs = std::filesystem;
+    // The preload library of such a program makes its own sockets in the bed (libudev's event
+    // monitor), so the root is open to all, as /tmp is.
+    fs::permissions(bed_->root, fs::perms::all | fs::perms::sticky_bit);
+    for (const auto& e : fs::recursive_directory_iterator(bed_->root))
+        if (e.is_socket()) fs::permissions(e.path(), fs::perms::all);
 }
 
 }  // namespace kyrin::emulated

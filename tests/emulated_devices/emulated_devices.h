@@ -14,12 +14,13 @@ namespace kyrin::emulated {
 /// What the emulated card does wrong, the way a real card or its kernel driver does.
 enum class CardFault {
     None,
-    ClaimBusy,        // another program holds the interface: claiming fails with EBUSY
-    KernelDriver,     // a kernel driver is bound to the interface and cannot be detached
-    Stall,            // the reply endpoint stalls (EPIPE)
-    Timeout,          // the reply never comes: the transfer waits until the program gives up
-    ShortReply,       // every reply comes one byte short
-    GoneMidTransfer,  // the next command goes out, then the card is unplugged before its reply
+    ClaimBusy,             // another program holds the interface: claiming fails with EBUSY
+    KernelDriver,          // a kernel driver is bound to the interface and cannot be detached
+    Stall,                 // the reply endpoint stalls (EPIPE) until the program clears the halt
+    Timeout,               // the reply never comes: the transfer waits until the program gives up
+    ShortReply,            // every reply comes one byte short
+    GoneBetweenTransfers,  // the card is unplugged before the next command
+    GoneMidTransfer,       // the next command goes out, then the card is unplugged before its reply
 };
 
 /// What the emulated parallel port does wrong.
@@ -52,13 +53,18 @@ class EmulatedDevices {
     /// Unplugs the card: its sysfs entry goes with a "remove" event, and its node, where still
     /// open, answers ENODEV.
     void UnplugCard();
-    void SetCardFault(CardFault fault);
+    /// The card-side faults start after `afterCommands` more commands (bulk OUT transfers)
+    /// were answered well; claiming faults at once.
+    void SetCardFault(CardFault fault, int afterCommands = 0);
 
     /// Adds /dev/parport0 at `base`.
     void AddPort(int32_t base = 0x378);
     void SetPortFault(PortFault fault);
     /// The mode and group of a device node of the bed ("/dev/parport0"), as a udev rule sets them.
     void SetNodeMode(const std::string& devNode, unsigned mode, unsigned gid = static_cast<unsigned>(-1));
+    /// Lets programs of other users reach the bed (its directories and umockdev's sockets); the
+    /// device nodes keep their own modes.
+    void OpenToOtherUsers();
 
     /// Calls answered, by name ("SUBMITURB bulk OUT", "REAPURBNDELAY", "PPWDATA", ...).
     std::map<std::string, int64_t> Calls() const;

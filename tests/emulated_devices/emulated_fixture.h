@@ -69,6 +69,15 @@ class WithEmulatedDevices : public ::testing::Test {
         return r;
     }
 
+    /// The command-line prefix that runs a program as a user without root's rights over files
+    /// (root opens any node whatever its mode); nothing when this process is not root.
+    std::string OtherUser() const {
+        if (::geteuid() != 0) return "";
+        devices->OpenToOtherUsers();
+        std::filesystem::permissions(dir, std::filesystem::perms::all);
+        return "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+
     static std::string Slurp(const std::filesystem::path& p) {
         std::ifstream f(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(f), {}};

@@ -20,10 +20,11 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kyrin-emulated-devices [--no-card] [--no-port] [--port-mode OCTAL] [--card-mode OCTAL]\n"
-    "                              [--card-fault NAME] [--port-busy] -- PROGRAM [ARGS...]\n"
+    "                              [--card-fault NAME [--fault-after N]] [--port-busy] -- PROGRAM [ARGS...]\n"
     "Runs PROGRAM with the USB-to-SPI card at /dev/bus/usb/001/002 and the parallel port\n"
     "/dev/parport0 (address 378) emulated, the simulated sensor behind both.\n"
-    "Card faults: claim-busy, kernel-driver, stall, timeout, short-reply, gone-mid-transfer.\n";
+    "Card faults: claim-busy, kernel-driver, stall, timeout, short-reply, gone-between-transfers,\n"
+    "gone-mid-transfer; with --fault-after N they start after N commands answered well.\n";
 
 bool CardFaultNamed(std::string_view name, kyrin::emulated::CardFault& fault) {
     using kyrin::emulated::CardFault;
@@ -47,7 +48,7 @@ bool CardFaultNamed(std::string_view name, kyrin::emulated::CardFault& fault) {
 int main(int argc, char** argv) {
     using namespace kyrin::emulated;
     bool card = true, port = true, portBusy = false;
-    long portMode = -1, cardMode = -1;
+    long portMode = -1, cardMode = -1, faultAfter = 0;
     CardFault fault = CardFault::None;
     int i = 1;
     for (; i < argc; ++i) {
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
             portBusy = true;
         } else if ((a == "--port-mode" || a == "--card-mode") && i + 1 < argc) {
             (a == "--port-mode" ? portMode : cardMode) = std::strtol(argv[++i], nullptr, 8);
+        } else if (a == "--fault-after" && i + 1 < argc) {
+            faultAfter = std::strtol(argv[++i], nullptr, 10);
         } else if (a == "--card-fault" && i + 1 < argc && CardFaultNamed(argv[i + 1], fault)) {
             ++i;
         } else {
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
     kyrin::SystemClock clock;
     EmulatedDevices devices(clock);
     if (card) devices.AddCard();
-    devices.SetCardFault(fault);
+    devices.SetCardFault(fault, static_cast<int>(faultAfter));
     if (port) devices.AddPort();
     if (portBusy) devices.SetPortFault(PortFault::ClaimBusy);
     if (portMode >= 0 && port) devices.SetNodeMode("/dev/parport0", static_cast<unsigned>(portMode));
