@@ -5,12 +5,8 @@
 // Run: cmake --preset release && cmake --build --preset release --target emulated_card_bench &&
 //      build/release/emulated_card_bench
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
-#include <iostream>
 #include <string>
 
 #include "emulated_devices.h"
@@ -53,17 +49,8 @@ BENCHMARK(RegisterReadsOverTheCard)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
-// The emulated devices are seen through umockdev's preload library: start again with it.
 int main(int argc, char** argv) {
-    const char* loaded = std::getenv("LD_PRELOAD");
-    if (loaded == nullptr || std::strstr(loaded, "libumockdev-preload") == nullptr) {
-        std::string preload = kyrin::emulated::PreloadLibrary;
-        if (loaded && *loaded) preload = preload + ":" + loaded;
-        setenv("LD_PRELOAD", preload.c_str(), 1);
-        execv("/proc/self/exe", argv);
-        std::cerr << "cannot start again with umockdev's preload library: " << std::strerror(errno) << "\n";
-        return 1;
-    }
+    kyrin::emulated::StartAgainWithPreload(argv);  // the emulated devices are seen through it
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -539,6 +541,19 @@ void EmulatedDevices::SetNodeMode(const std::string& devNode, unsigned mode, uns
     const std::string path = bed_->root + devNode;
     if (::chmod(path.c_str(), mode) != 0 || ::chown(path.c_str(), static_cast<uid_t>(-1), gid) != 0)
         throw std::runtime_error("cannot change the mode of " + path);
+}
+
+void StartAgainWithPreload(char** argv) {
+    const char* loaded = std::getenv("LD_PRELOAD");
+    if (loaded != nullptr && std::strstr(loaded, "libumockdev-preload") != nullptr) return;
+    std::string preload = PreloadLibrary;
+    if (loaded && *loaded) preload = preload + ":" + loaded;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    // The sanitizers' runtime cannot be first in the library list then; that is fine here.
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "cannot start again with umockdev's preload library: %s\n", std::strerror(errno));
+    std::exit(1);
 }
 
 void EmulatedDevices::OpenToOtherUsers() {

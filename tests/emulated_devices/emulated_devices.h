@@ -97,4 +97,8 @@ class EmulatedDevices {
 /// umockdev-wrapper.
 inline constexpr const char* PreloadLibrary = "libumockdev-preload.so.0";
 
+/// For the entry of a program that makes a bed in its own process: without umockdev's preload
+/// library loaded, starts the program again with it (returns only when that fails, saying why).
+void StartAgainWithPreload(char** argv);
+
 }  // namespace kyrin::emulated
