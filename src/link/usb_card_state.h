@@ -25,10 +25,11 @@ struct UsbCardState {
     UsbCardInfo CurrentCard{};
 };
 
-/// The USB link's settings and word buffers (elements 1..16 used).
+/// The USB link's settings and the answers it last received.
 struct UsbLinkState {
-    std::array<int32_t, 17> UsbWriteWords{};
-    std::array<int32_t, 17> UsbReadWords{};
+    // The answers of the last transfer received, first word first; words past its count keep
+    // earlier ones. The debug window shows them; a read on a link not ready gives the second.
+    std::array<int32_t, 16> LastReply{};
     uint8_t UsbWordCount = 0;
     uint8_t UsbChannel = 1;
     uint8_t UsbWordDelay = 25;

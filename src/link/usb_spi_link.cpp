@@ -30,23 +30,31 @@ void UsbSpiLink::Fail(UsbHandle handle, MessageKey failure) {
     cards_.CurrentCard.Present = false;
 }
 
-void UsbSpiLink::Transfer(uint8_t count) {
-    if (!cards_.CurrentCard.Present) return;
-    // The word buffers hold 16; a larger count would run past them.
-    count = std::min<uint8_t>(count, MaxTransferWords);
+std::optional<std::array<int32_t, 16>> UsbSpiLink::Transfer(std::span<const int32_t> words) {
+    if (!cards_.CurrentCard.Present) return std::nullopt;
+    // The card takes 16 words at most.
+    const auto count = static_cast<uint8_t>(std::min<size_t>(words.size(), MaxTransferWords));
     if (link_.UsbChannel == 0) link_.UsbChannel = 1;
     if (link_.UsbChannel > 5) link_.UsbChannel = 5;
     link_.UsbWordCount = count;
 
-    std::vector<uint8_t> packet = TransferPacket(
-        link_.UsbPolarity, link_.UsbChannel, std::span<const int32_t>(link_.UsbWriteWords).subspan(1, count));
+    std::vector<uint8_t> packet = TransferPacket(link_.UsbPolarity, link_.UsbChannel, words.first(count));
     const UsbHandle h = access_.OpenCard(cards_.CurrentCard.Name);
-    if (!Send(h, packet)) return Fail(h, MessageKey::SpiWrite);
+    if (!Send(h, packet)) {
+        Fail(h, MessageKey::SpiWrite);
+        return std::nullopt;
+    }
     std::array<uint8_t, 2 * MaxTransferWords> reply{};
     const std::span<uint8_t> expected = std::span(reply).first(2u * count);
-    if (!Receive(h, expected)) return Fail(h, MessageKey::SpiRead);
-    ReplyToWords(expected, std::span(link_.UsbReadWords).subspan(1, count));
+    if (!Receive(h, expected)) {
+        Fail(h, MessageKey::SpiRead);
+        return std::nullopt;
+    }
+    std::array<int32_t, 16> answers{};
+    ReplyToWords(expected, std::span(answers).first(count));
+    std::copy_n(answers.begin(), count, link_.LastReply.begin());
     access_.CloseCard(h);
+    return answers;
 }
 
 void UsbSpiLink::SendSetting(uint8_t command, uint8_t value, MessageKey failure) {
@@ -87,18 +95,15 @@ void UsbSpiLink::ReadSetup() {
 }
 
 int32_t UsbSpiLink::ReadWord(int16_t address) {
-    link_.UsbWriteWords[1] = ReadFrame(address);
-    link_.UsbWriteWords[2] = ReadFrame(address);
+    const int32_t frame = ReadFrame(address);
     link_.UsbChannel = 1;
-    Transfer(2);
-    return link_.UsbReadWords[2];
+    if (const auto answers = Transfer(std::array<int32_t, 2>{frame, frame})) return (*answers)[1];
+    return link_.LastReply[1];  // a link not ready answers with the word it last received there
 }
 
 void UsbSpiLink::WriteFramePair(int32_t frame1, int32_t frame2) {
-    link_.UsbWriteWords[1] = frame1;
-    link_.UsbWriteWords[2] = frame2;
     link_.UsbChannel = 1;
-    Transfer(2);
+    Transfer(std::array<int32_t, 2>{frame1, frame2});
 }
 
 void UsbSpiLink::ExchangeFrames(std::span<const uint16_t> frames, std::span<uint16_t> answers) {
@@ -106,16 +111,16 @@ void UsbSpiLink::ExchangeFrames(std::span<const uint16_t> frames, std::span<uint
     for (size_t first = 0; first < frames.size(); first += MaxTransferWords) {
         if (!cards_.CurrentCard.Present) return;
         const size_t count = std::min<size_t>(MaxTransferWords, frames.size() - first);
-        std::copy_n(frames.begin() + static_cast<std::ptrdiff_t>(first), count,
-                    link_.UsbWriteWords.begin() + 1);
+        std::array<int32_t, MaxTransferWords> words{};
+        std::copy_n(frames.begin() + static_cast<std::ptrdiff_t>(first), count, words.begin());
         link_.UsbChannel = 1;
-        Transfer(static_cast<uint8_t>(count));
-        if (!cards_.CurrentCard.Present) return;  // the words in UsbReadWords are not this transfer's
+        const auto received = Transfer(std::span<const int32_t>(words).first(count));
+        if (!received) return;  // what the card last answered is not this transfer's
         // Word j of the transfer answers the frame sent before it.
         for (size_t j = 0; j < count; ++j) {
             const size_t frame = first + j;
             if (frame >= 1 && frame - 1 < answers.size())
-                answers[frame - 1] = static_cast<uint16_t>(link_.UsbReadWords[j + 1]);
+                answers[frame - 1] = static_cast<uint16_t>((*received)[j]);
         }
     }
 }

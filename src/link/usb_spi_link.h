@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "link/usb_card_access.h"
@@ -17,8 +19,10 @@ class UsbSpiLink final : public SpiAdapter {
     UsbSpiLink(UsbCardAccess& access, UsbCardState& cards, UsbLinkState& link, OutcomeReporter& reports)
         : access_(access), cards_(cards), link_(link), reports_(reports) {}
 
-    /// Sends UsbWriteWords 1..count; the answers land in UsbReadWords 1..count.
-    void Transfer(uint8_t count);
+    /// Sends `words` (the first 16) in one transfer on UsbChannel and returns the answers, one
+    /// per word sent, first word first; they also stay in LastReply. Nothing when the link is not
+    /// ready or the transfer failed.
+    std::optional<std::array<int32_t, 16>> Transfer(std::span<const int32_t> words);
     /// Raises `delay` below 1 to 1 in the caller's variable, then sets it on the card.
     void SetWordDelay(uint8_t& delay);
     void SetStaticBits(uint8_t bits);

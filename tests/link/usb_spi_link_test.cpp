@@ -45,7 +45,7 @@ TEST_F(UsbSpiLinkTest, ReadWordIsOneTwoWordTransferAndReturnsTheSecondWord) {
     EXPECT_EQ(t.ctx.device.Usb.ReadWord(4), 0x69B5);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{13, 1, 2, 0x04, 0x00, 0x04, 0x00}}));
     EXPECT_EQ(driver.readLengths, (std::vector<uint32_t>{4}));
-    EXPECT_EQ(link().UsbReadWords[1], 0x1122);
+    EXPECT_EQ(link().LastReply[0], 0x1122);
     EXPECT_EQ(link().UsbWordCount, 2);
     EXPECT_EQ(driver.opened, Strings{"Ezusb-0"});
     EXPECT_EQ(driver.openHandles, 0);
@@ -75,8 +75,7 @@ TEST_F(UsbSpiLinkTest, TransferPacketsFollowPolarityChannelAndWords) {
         driver.sent.clear();
         link().UsbPolarity = c.polarity;
         link().UsbChannel = c.channel;
-        for (std::size_t i = 0; i < c.words.size(); ++i) link().UsbWriteWords[i + 1] = c.words[i];
-        t.ctx.device.Usb.Transfer(static_cast<uint8_t>(c.words.size()));
+        t.ctx.device.Usb.Transfer(c.words);
         EXPECT_EQ(Sent(), std::vector<Bytes>{c.packet});
         EXPECT_EQ(link().UsbChannel, c.channelAfter);
     }
@@ -114,7 +113,7 @@ struct FailureCase {
 };
 
 TEST_F(UsbSpiLinkTest, EachFailureShowsItsMessageAndLeavesTheLinkNotReady) {
-    const auto transfer = [](UsbSpiLink& l) { l.Transfer(2); };
+    const auto transfer = [](UsbSpiLink& l) { l.Transfer(std::array<int32_t, 2>{}); };
     const auto setDelay = [](UsbSpiLink& l) {
         uint8_t d = 20;
         l.SetWordDelay(d);
@@ -160,18 +159,18 @@ TEST_F(UsbSpiLinkTest, EachFailureShowsItsMessageAndLeavesTheLinkNotReady) {
             d.Device(0).opens = false;
         else
             d.Fail(c.fault);
-        tc.ctx.device.UsbLink.UsbReadWords[2] = 0x4242;
+        tc.ctx.device.UsbLink.LastReply[1] = 0x4242;
 
         c.command(tc.ctx.device.Usb);
         EXPECT_EQ(tc.messages.Texts(), c.messages);
         EXPECT_FALSE(tc.ctx.device.Cards.CurrentCard.Present);
-        EXPECT_EQ(tc.ctx.device.UsbLink.UsbReadWords[2], 0x4242);  // a failed transfer receives nothing
+        EXPECT_EQ(tc.ctx.device.UsbLink.LastReply[1], 0x4242);  // a failed transfer receives nothing
         EXPECT_EQ(d.openHandles, 0);
 
         // Not ready now: every command is silent and opens nothing.
         const int requests = d.requests;
         const std::size_t opens = d.opened.size();
-        tc.ctx.device.Usb.Transfer(2);
+        tc.ctx.device.Usb.Transfer(std::array<int32_t, 2>{});
         uint8_t delay = 5;
         tc.ctx.device.Usb.SetWordDelay(delay);
         tc.ctx.device.Usb.SetStaticBits(0x10);
@@ -194,7 +193,7 @@ TEST(UsbSpiLinkNoCard, CommandsDoNothingWithoutACard) {
     ScriptedEzUsbDriver driver;
     test::TestContext t(nullptr, &driver);
     uint8_t delay = 0;
-    t.ctx.device.Usb.Transfer(2);
+    t.ctx.device.Usb.Transfer(std::array<int32_t, 2>{});
     t.ctx.device.Usb.SetWordDelay(delay);
     t.ctx.device.Usb.SetStaticBits(0x08);
     t.ctx.device.Usb.ReadSetup();

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <span>
 
 #include "base/conversions.h"
 #include "base/number_format.h"
@@ -301,14 +303,16 @@ bool UsbDebugWindow::WriteOnce() {
     for (int i = 1; i <= 16; ++i) {
         if (i <= link.UsbWordCount) {
             const std::string entry = S(txtWriteSpi[i]->text());
-            link.UsbWriteWords[i] = entry.empty() ? 0 : HexToWord(entry);
-            txtWriteSpi[i]->setText(Q(HexDigits(static_cast<uint16_t>(link.UsbWriteWords[i]))));
+            writeWords_[static_cast<size_t>(i - 1)] = entry.empty() ? 0 : HexToWord(entry);
+            txtWriteSpi[i]->setText(
+                Q(HexDigits(static_cast<uint16_t>(writeWords_[static_cast<size_t>(i - 1)]))));
         } else {
             txtWriteSpi[i]->clear();
         }
         txtReadSpi[i]->clear();
     }
-    ctx.device.Usb.Transfer(link.UsbWordCount);
+    ctx.device.Usb.Transfer(
+        std::span<const int32_t>(writeWords_).first(std::min<size_t>(link.UsbWordCount, 16)));
     if (!CardReady()) SelectUsbPort(4);
     ShowReadWords();
     return true;
@@ -317,7 +321,8 @@ bool UsbDebugWindow::WriteOnce() {
 void UsbDebugWindow::ShowReadWords() {
     const UsbLinkState& link = env_.ctx.device.UsbLink;
     for (int i = 1; i <= link.UsbWordCount && i <= 16; ++i)
-        txtReadSpi[i]->setText(Q(HexDigits(static_cast<uint16_t>(link.UsbReadWords[i]))));
+        txtReadSpi[i]->setText(
+            Q(HexDigits(static_cast<uint16_t>(link.LastReply[static_cast<size_t>(i - 1)]))));
 }
 
 void UsbDebugWindow::cmdWriteSpi_Click() {
@@ -336,7 +341,8 @@ void UsbDebugWindow::cmdLoop_Click() {
     WriteOnce();
     QPointer<UsbDebugWindow> self(this);
     while (!ctx.session.UsbLoopStop) {
-        ctx.device.Usb.Transfer(ctx.device.UsbLink.UsbWordCount);
+        ctx.device.Usb.Transfer(std::span<const int32_t>(writeWords_)
+                                    .first(std::min<size_t>(ctx.device.UsbLink.UsbWordCount, 16)));
         if (!CardReady()) {
             ctx.session.UsbLoopStop = true;
             SelectUsbPort(4);

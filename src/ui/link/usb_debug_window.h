@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 #include "ui/toolkit/app_environment.h"
@@ -48,6 +49,7 @@ class UsbDebugWindow : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    std::array<int32_t, 16> writeWords_{};  // the words a manual transfer sends, first word first
     void BuildBufferFrame();
     void BuildSpiFrame();
     void BuildManualFrame();
