@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <system_error>
 
 namespace kyrin {
@@ -71,6 +72,54 @@ FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
     }
     ::close(fd);
     return result;
+}
+
+}  // namespace kyrin
+
+namespace kyrin {
+
+std::string ReplaceFileText(const std::filesystem::path& path, std::string_view text, const FileAccess& access) {
+    std::error_code ec;
+    std::filesystem::path target = path;
+    if (std::filesystem::is_symlink(path, ec)) {
+        target = std::filesystem::weakly_canonical(path, ec);
+        if (ec) return ec.message();
+    }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) return ErrorText(errno);
+    if (exists && !S_ISREG(existing.st_mode)) return "not a regular file";
+    if (exists) {
+        if (const int error = access.CheckWrite(target); error != 0) return ErrorText(error);
+    }
+
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = target;
+        temporary += ".tmp" + std::to_string(random() % 1000000);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return ErrorText(errno);
+    int error = 0;
+    for (std::string_view rest = text; !rest.empty() && error == 0;) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = n < 0 ? errno : ENOSPC;
+        else rest.remove_prefix(static_cast<size_t>(n));
+    }
+    if (error == 0 && exists && ::fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return ErrorText(error);
+    }
+    return {};
 }
 
 }  // namespace kyrin

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kyrin {
 
@@ -33,6 +34,14 @@ struct FileText {
 /// directory in its place is refused at once instead of being waited on or read without end.
 FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
                          const FileAccess& access = SystemFileAccess());
+
+/// Replaces the file at `path` with `text` in one step: written under a temporary name beside it,
+/// flushed to the disk, then renamed over it, so a reader never sees half a file and a failure
+/// leaves the old file as it was. A link there has its target replaced; an existing file keeps
+/// its mode, and one the user may not write is left alone. Empty on success, else why not, in
+/// the system's words.
+std::string ReplaceFileText(const std::filesystem::path& path, std::string_view text,
+                            const FileAccess& access = SystemFileAccess());
 
 /// The system's text for an errno value ("Permission denied").
 std::string ErrorText(int error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -47,6 +48,9 @@ struct CommandRun {
     std::ostream& out;
     std::ostream& err;
     bool terminal;  // `out` is a terminal
+    /// Makes the adapter ready, for a command that reaches the sensor only for some of its
+    /// arguments (reachesSensor false); false after saying why.
+    std::function<bool()> connect = {};
 
     /// The status of a command that printed what it read: 1 when the link failed meanwhile.
     int Status() const { return messages.failed ? ExitFailed : ExitOk; }

@@ -33,7 +33,7 @@ struct CliOptions {
     bool json = false;                      // analyze: one JSON document instead of the table
     std::optional<double> seconds;          // magcal: how long to capture
     bool writeWords = false;                // magcal: write the fitted corrections
-    bool flash = false;                     // magcal: save them to flash afterwards
+    bool flash = false;                     // magcal, profile load: save to flash afterwards
 };
 
 /// Parses the arguments after the program name: the common options anywhere, a command's own

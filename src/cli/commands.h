@@ -17,6 +17,11 @@ int RunLog(CommandRun& run);
 
 int RunAnalyze(CommandRun& run);
 int RunMagcal(CommandRun& run);
+int RunProfile(CommandRun& run);
+
+/// The profile command's own option (--flash) and the check of its arguments.
+std::span<const CommandOption> ProfileOptions();
+std::optional<std::string> ProfileArguments(const CliOptions& options);
 
 /// The check of stream's and log's arguments: none, and no --delay with --every-sample.
 std::optional<std::string> EverySampleArguments(const CliOptions& options);

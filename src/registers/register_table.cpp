@@ -32,6 +32,7 @@ void BuildRegisterTable(RegisterTable& table) {
         e.EmbMemflag = false;
         e.AuxBaseAddr = 0;
         e.AuxAddr = 0;
+        e.Unit = s.unit;
     }
 }
 

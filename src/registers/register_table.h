@@ -27,6 +27,7 @@ struct RegisterEntry {
     bool EmbMemflag = false;
     int32_t AuxBaseAddr = 0;
     int32_t AuxAddr = 0;
+    std::string Unit;  // of the scaled value; empty where none is shown
 };
 
 // Row indices, named after the labels. The two "Reserved" rows (39, 40) have none.
@@ -109,6 +110,7 @@ struct RegisterRowSpec {
     float scale;
     float offset;
     bool read, write, ec, nd, hidden;
+    std::string_view unit = {};  // of the scaled value, where a window shows one
 };
 
 namespace detail {
@@ -116,55 +118,55 @@ inline constexpr bool T = true;
 inline constexpr bool F = false;
 
 // label, index constant's name, address, bytes, data bits, two's complement, scale, offset,
-// read, write, EC, ND, hidden
+// read, write, EC, ND, hidden, unit of the scaled value
 // clang-format off
 inline constexpr RegisterRowSpec DefinedRows[] = {
-    {"ENDURANCE",  "ENDURANCE",  0,  2, 16, F, scale::Unit(),       0.0f,                T, F, F, F, F},
-    {"SUPPLY_OUT", "SUPPLY_OUT", 2,  2, 12, F, scale::Supply(),     0.0f,                T, F, T, T, F},
-    {"XGYRO_OUT",  "XGYRO_OUT",  4,  2, 14, T, scale::GyroOut(),    0.0f,                T, F, T, T, F},
-    {"YGYRO_OUT",  "YGYRO_OUT",  6,  2, 14, T, scale::GyroOut(),    0.0f,                T, F, T, T, F},
-    {"ZGYRO_OUT",  "ZGYRO_OUT",  8,  2, 14, T, scale::GyroOut(),    0.0f,                T, F, T, T, F},
-    {"XACCL_OUT",  "XACCL_OUT",  10, 2, 14, T, scale::Accel(),      0.0f,                T, F, T, T, F},
-    {"YACCL_OUT",  "YACCL_OUT",  12, 2, 14, T, scale::Accel(),      0.0f,                T, F, T, T, F},
-    {"ZACCL_OUT",  "ZACCL_OUT",  14, 2, 14, T, scale::Accel(),      0.0f,                T, F, T, T, F},
-    {"XMAGN_OUT",  "XMAGN_OUT",  16, 2, 14, T, scale::Magn(),       0.0f,                T, F, T, T, F},
-    {"YMAGN_OUT",  "YMAGN_OUT",  18, 2, 14, T, scale::Magn(),       0.0f,                T, F, T, T, F},
-    {"ZMAGN_OUT",  "ZMAGN_OUT",  20, 2, 14, T, scale::Magn(),       0.0f,                T, F, T, T, F},
-    {"TEMP_OUT",   "TEMP_OUT",   22, 2, 12, T, scale::Temp(),       scale::TempOffset(), T, F, T, T, F},
-    {"AUX_ADC",    "AUX_ADC",    24, 2, 12, F, scale::AuxAdc(),     0.0f,                T, F, T, T, F},
-    {"XGYRO_OFF",  "XGYRO_OFF",  26, 2, 13, T, scale::GyroOffset(), 0.0f,                T, T, F, F, F},
-    {"YGYRO_OFF",  "YGYRO_OFF",  28, 2, 13, T, scale::GyroOffset(), 0.0f,                T, T, F, F, F},
-    {"ZGYRO_ OFF", "ZGYRO_OFF",  30, 2, 13, T, scale::GyroOffset(), 0.0f,                T, T, F, F, F},
-    {"XACCL_OFF",  "XACCL_OFF",  32, 2, 12, T, scale::Accel(),      0.0f,                T, T, F, F, F},
-    {"YACCL_OFF",  "YACCL_OFF",  34, 2, 12, T, scale::Accel(),      0.0f,                T, T, F, F, F},
-    {"ZACCL_OFF",  "ZACCL_OFF",  36, 2, 12, T, scale::Accel(),      0.0f,                T, T, F, F, F},
-    {"XMAGN_HIF",  "XMAGN_HIF",  38, 2, 14, T, scale::Magn(),       0.0f,                T, T, F, F, F},
-    {"YMAGN_HIF",  "YMAGN_HIF",  40, 2, 14, T, scale::Magn(),       0.0f,                T, T, F, F, F},
-    {"ZMAGN_HIF",  "ZMAGN_HIF",  42, 2, 14, T, scale::Magn(),       0.0f,                T, T, F, F, F},
-    {"XMAGN_SIF",  "XMAGN_SIF",  44, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"YMAGN_SIF",  "YMAGN_SIF",  46, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"ZMAGN_SIF",  "ZMAGN_SIF",  48, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"GPIO_CTRL",  "GPIO_CTRL",  50, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"MSC_CTRL",   "MSC_CTRL",   52, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"SMPL_PRD",   "SMPL_PRD",   54, 2, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"SENS_AVG",   "SENS_AVG",   56, 2, 11, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"SLP_CNT",    "SLP_CNT",    58, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"STATUS",     "STATUS",     60, 2, 16, F, scale::Unit(),       0.0f,                T, F, F, F, F},
-    {"COMMAND",    "COMMAND",    62, 1, 8,  F, scale::Unit(),       0.0f,                F, T, F, F, F},
-    {"Cont_Slp",   "Cont_Slp",   59, 1, 8,  F, scale::Unit(),       0.0f,                T, F, F, F, F},
-    {"ALM_MAG1",   "ALM_MAG1",   64, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"ALM_MAG2",   "ALM_MAG2",   66, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"ALM_SMPL1",  "ALM_SMPL1",  68, 2, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"ALM_SMPL2",  "ALM_SMPL2",  70, 2, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"ALM_CTRL",   "ALM_CTRL",   72, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"AUX_DAC",    "AUX_DAC",    74, 1, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"Reserved",   "",           76, 2, 16, F, scale::Unit(),       0.0f,                F, F, F, F, T},
-    {"Reserved",   "",           80, 2, 16, F, scale::Unit(),       0.0f,                F, F, F, F, T},
-    {"REV",        "REV",        82, 1, 8,  F, scale::Unit(),       0.0f,                T, F, F, F, F},
-    {"DATE",       "DATE",       83, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"MONTH",      "MONTH",      84, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"YEAR",       "YEAR",       85, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F},
-    {"PROD_ID",    "PROD_ID",    86, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F},
+    {"ENDURANCE",  "ENDURANCE",  0,  2, 16, F, scale::Unit(),       0.0f,                T, F, F, F, F, ""},
+    {"SUPPLY_OUT", "SUPPLY_OUT", 2,  2, 12, F, scale::Supply(),     0.0f,                T, F, T, T, F, "V"},
+    {"XGYRO_OUT",  "XGYRO_OUT",  4,  2, 14, T, scale::GyroOut(),    0.0f,                T, F, T, T, F, "deg/sec"},
+    {"YGYRO_OUT",  "YGYRO_OUT",  6,  2, 14, T, scale::GyroOut(),    0.0f,                T, F, T, T, F, "deg/sec"},
+    {"ZGYRO_OUT",  "ZGYRO_OUT",  8,  2, 14, T, scale::GyroOut(),    0.0f,                T, F, T, T, F, "deg/sec"},
+    {"XACCL_OUT",  "XACCL_OUT",  10, 2, 14, T, scale::Accel(),      0.0f,                T, F, T, T, F, "g"},
+    {"YACCL_OUT",  "YACCL_OUT",  12, 2, 14, T, scale::Accel(),      0.0f,                T, F, T, T, F, "g"},
+    {"ZACCL_OUT",  "ZACCL_OUT",  14, 2, 14, T, scale::Accel(),      0.0f,                T, F, T, T, F, "g"},
+    {"XMAGN_OUT",  "XMAGN_OUT",  16, 2, 14, T, scale::Magn(),       0.0f,                T, F, T, T, F, "mG"},
+    {"YMAGN_OUT",  "YMAGN_OUT",  18, 2, 14, T, scale::Magn(),       0.0f,                T, F, T, T, F, "mG"},
+    {"ZMAGN_OUT",  "ZMAGN_OUT",  20, 2, 14, T, scale::Magn(),       0.0f,                T, F, T, T, F, "mG"},
+    {"TEMP_OUT",   "TEMP_OUT",   22, 2, 12, T, scale::Temp(),       scale::TempOffset(), T, F, T, T, F, "degC"},
+    {"AUX_ADC",    "AUX_ADC",    24, 2, 12, F, scale::AuxAdc(),     0.0f,                T, F, T, T, F, ""},
+    {"XGYRO_OFF",  "XGYRO_OFF",  26, 2, 13, T, scale::GyroOffset(), 0.0f,                T, T, F, F, F, "deg/sec"},
+    {"YGYRO_OFF",  "YGYRO_OFF",  28, 2, 13, T, scale::GyroOffset(), 0.0f,                T, T, F, F, F, "deg/sec"},
+    {"ZGYRO_ OFF", "ZGYRO_OFF",  30, 2, 13, T, scale::GyroOffset(), 0.0f,                T, T, F, F, F, "deg/sec"},
+    {"XACCL_OFF",  "XACCL_OFF",  32, 2, 12, T, scale::Accel(),      0.0f,                T, T, F, F, F, "g"},
+    {"YACCL_OFF",  "YACCL_OFF",  34, 2, 12, T, scale::Accel(),      0.0f,                T, T, F, F, F, "g"},
+    {"ZACCL_OFF",  "ZACCL_OFF",  36, 2, 12, T, scale::Accel(),      0.0f,                T, T, F, F, F, "g"},
+    {"XMAGN_HIF",  "XMAGN_HIF",  38, 2, 14, T, scale::Magn(),       0.0f,                T, T, F, F, F, "mG"},
+    {"YMAGN_HIF",  "YMAGN_HIF",  40, 2, 14, T, scale::Magn(),       0.0f,                T, T, F, F, F, "mG"},
+    {"ZMAGN_HIF",  "ZMAGN_HIF",  42, 2, 14, T, scale::Magn(),       0.0f,                T, T, F, F, F, "mG"},
+    {"XMAGN_SIF",  "XMAGN_SIF",  44, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F, "Lsb"},
+    {"YMAGN_SIF",  "YMAGN_SIF",  46, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F, "Lsb"},
+    {"ZMAGN_SIF",  "ZMAGN_SIF",  48, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F, "Lsb"},
+    {"GPIO_CTRL",  "GPIO_CTRL",  50, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"MSC_CTRL",   "MSC_CTRL",   52, 2, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"SMPL_PRD",   "SMPL_PRD",   54, 2, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"SENS_AVG",   "SENS_AVG",   56, 2, 11, F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"SLP_CNT",    "SLP_CNT",    58, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"STATUS",     "STATUS",     60, 2, 16, F, scale::Unit(),       0.0f,                T, F, F, F, F, ""},
+    {"COMMAND",    "COMMAND",    62, 1, 8,  F, scale::Unit(),       0.0f,                F, T, F, F, F, ""},
+    {"Cont_Slp",   "Cont_Slp",   59, 1, 8,  F, scale::Unit(),       0.0f,                T, F, F, F, F, ""},
+    {"ALM_MAG1",   "ALM_MAG1",   64, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"ALM_MAG2",   "ALM_MAG2",   66, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"ALM_SMPL1",  "ALM_SMPL1",  68, 2, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"ALM_SMPL2",  "ALM_SMPL2",  70, 2, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"ALM_CTRL",   "ALM_CTRL",   72, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"AUX_DAC",    "AUX_DAC",    74, 1, 12, F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"Reserved",   "",           76, 2, 16, F, scale::Unit(),       0.0f,                F, F, F, F, T, ""},
+    {"Reserved",   "",           80, 2, 16, F, scale::Unit(),       0.0f,                F, F, F, F, T, ""},
+    {"REV",        "REV",        82, 1, 8,  F, scale::Unit(),       0.0f,                T, F, F, F, F, ""},
+    {"DATE",       "DATE",       83, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"MONTH",      "MONTH",      84, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"YEAR",       "YEAR",       85, 1, 8,  F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
+    {"PROD_ID",    "PROD_ID",    86, 2, 16, F, scale::Unit(),       0.0f,                T, T, F, F, F, ""},
 };
 // clang-format on
 }  // namespace detail

@@ -1,0 +1,121 @@
+// profile save FILE, profile load FILE [--flash], profile diff FILE [FILE2].
+#include <array>
+#include <chrono>
+
+#include "cli/commands.h"
+#include "configuration/profile.h"
+#include "kyrin_version.h"
+#include "program/context.h"
+
+namespace kyrin::cli {
+
+namespace {
+
+// diff's own statuses, as diff(1) has them: a difference is not a failure.
+constexpr int DiffEqual = 0;
+constexpr int DiffDifferent = 1;
+constexpr int DiffTrouble = 2;
+
+std::optional<std::string> ApplyFlash(const std::string&, CliOptions& o) {
+    o.flash = true;
+    return std::nullopt;
+}
+
+constexpr std::array Options{CommandOption{"--flash", false, ApplyFlash}};
+
+ProfileDevice DeviceOf(CommandRun& run) {
+    Context& ctx = run.ctx;
+    return {{ctx.Registers, ctx.LastRead, ctx.services.delay},
+            ctx.Table,
+            ctx.Shadows,
+            [&messages = run.messages] { return messages.failed; }};
+}
+
+int Save(CommandRun& run, const std::string& path) {
+    if (!run.connect()) return ExitFailed;
+    const ProfileSaveResult saved =
+        SaveProfile(DeviceOf(run), path, ProfileTimestamp(std::chrono::system_clock::now()),
+                    std::string("kyrin-cli ") + ProgramVersion);
+    (saved.ok ? run.out : run.err) << (saved.ok ? "" : "kyrin-cli: ") << saved.message << '\n';
+    return saved.ok ? ExitOk : ExitFailed;
+}
+
+int Load(CommandRun& run, const std::string& path) {
+    // The whole file is checked before the sensor is reached: a bad file writes nothing.
+    const ProfileParse parsed = ReadProfileFile(path, run.ctx.Table);
+    if (!parsed.profile) {
+        run.err << "kyrin-cli: " << parsed.error << "; nothing was written\n";
+        return ExitFailed;
+    }
+    if (!run.connect()) return ExitFailed;
+    const ProfileLoadResult loaded = LoadProfile(DeviceOf(run), *parsed.profile, run.options.flash);
+    (loaded.ok ? run.out : run.err) << (loaded.ok ? "" : "kyrin-cli: ") << loaded.message << '\n';
+    if (!loaded.differences.empty())
+        run.out << DifferenceTable({parsed.profile->model, parsed.profile->model, loaded.differences}, path,
+                                   "read back");
+    return loaded.ok ? ExitOk : ExitFailed;
+}
+
+int Diff(CommandRun& run, const std::string& first, const std::string* second) {
+    const ProfileParse a = ReadProfileFile(first, run.ctx.Table);
+    if (!a.profile) {
+        run.err << "kyrin-cli: " << a.error << '\n';
+        return DiffTrouble;
+    }
+    Profile other;
+    std::string otherName = "sensor";
+    if (second) {
+        const ProfileParse b = ReadProfileFile(*second, run.ctx.Table);
+        if (!b.profile) {
+            run.err << "kyrin-cli: " << b.error << '\n';
+            return DiffTrouble;
+        }
+        other = *b.profile;
+        otherName = *second;
+    } else {
+        if (!run.connect()) return DiffTrouble;
+        const SensorProfile sensor = ReadSensorProfile(DeviceOf(run));
+        if (!sensor.profile) {
+            run.err << "kyrin-cli: " << sensor.error << '\n';
+            return DiffTrouble;
+        }
+        other = Narrowed(*sensor.profile, *a.profile);
+    }
+    const ProfileComparison comparison = CompareProfiles(*a.profile, other, run.ctx.Table);
+    if (comparison.Equal()) {
+        run.out << "No differences in " << a.profile->entries.size() << " registers\n";
+        return DiffEqual;
+    }
+    run.out << DifferenceTable(comparison, first, otherName);
+    return DiffDifferent;
+}
+
+}  // namespace
+
+std::span<const CommandOption> ProfileOptions() {
+    return Options;
+}
+
+std::optional<std::string> ProfileArguments(const CliOptions& o) {
+    const std::vector<std::string>& a = o.arguments;
+    if (a.empty()) return "profile needs save, load or diff";
+    const std::string& what = a[0];
+    if (what != "save" && what != "load" && what != "diff")
+        return "profile needs save, load or diff, not \"" + what + "\"";
+    if (o.flash && what != "load") return "--flash belongs to profile load";
+    if (what == "diff") {
+        if (a.size() < 2 || a.size() > 3) return "profile diff needs a profile file and optionally a second one";
+    } else if (a.size() != 2) {
+        return "profile " + what + " needs one profile file";
+    }
+    return std::nullopt;
+}
+
+int RunProfile(CommandRun& run) {
+    const std::vector<std::string>& a = run.options.arguments;
+    if (a[0] == "save") return Save(run, a[1]);
+    if (a[0] == "load") return Load(run, a[1]);
+    return Diff(run, a[1], a.size() > 2 ? &a[2] : nullptr);
+}
+
+}  // namespace kyrin::cli

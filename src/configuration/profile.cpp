@@ -1,0 +1,230 @@
+#include "configuration/profile.h"
+
+#include <array>
+
+#include "base/conversions.h"
+#include "base/file_access.h"
+#include "configuration/alarms.h"
+#include "configuration/aux_io.h"
+#include "configuration/calibration.h"
+#include "configuration/operational_control.h"
+#include "configuration/register_browser.h"
+#include "registers/gyro_scale.h"
+
+namespace kyrin {
+
+namespace {
+
+// clang-format off
+constexpr std::array<int16_t, 22> LoadOrder{
+    SMPL_PRD, SENS_AVG,
+    XGYRO_OFF, YGYRO_OFF, ZGYRO_OFF, XACCL_OFF, YACCL_OFF, ZACCL_OFF,
+    XMAGN_HIF, YMAGN_HIF, ZMAGN_HIF, XMAGN_SIF, YMAGN_SIF, ZMAGN_SIF,
+    GPIO_CTRL, MSC_CTRL, ALM_CTRL, ALM_MAG1, ALM_MAG2, ALM_SMPL1, ALM_SMPL2, AUX_DAC,
+};
+// clang-format on
+
+// Far more than any profile needs; a larger file is not one.
+constexpr std::size_t MaxProfileBytes = 64 * 1024;
+
+bool Failed(const ProfileDevice& device) {
+    return device.linkFailed && device.linkFailed();
+}
+
+// One register as the window that owns it writes it, with that window's wait.
+void WriteProfileRegister(const ProfileDevice& device, int16_t row, int32_t word) {
+    const RegisterUpdate& update = device.update;
+    switch (row) {
+        case SMPL_PRD:
+            update.WriteAndWait(row, word, SampleRateWaitMs);
+            break;
+        case SENS_AVG:
+            update.WriteAndWait(row, word, 0.0f);
+            SETGYROSCALES(update.registers, update.lastRead, device.table);
+            break;
+        case GPIO_CTRL:
+            UpdateGpio(update, device.shadows, word);
+            break;
+        case MSC_CTRL:
+            UpdateDataReady(update, device.shadows, word);
+            break;
+        case ALM_CTRL:
+            device.shadows.AlmCtrlShadow = word;
+            update.WriteAndWait(row, word, AlarmUpdates::SourceWaitMs);
+            break;
+        case ALM_MAG1:
+        case ALM_MAG2:
+        case ALM_SMPL1:
+        case ALM_SMPL2:
+            update.WriteAndWait(row, word, 0.0f);
+            break;
+        case AUX_DAC:
+            UpdateDac(update, word);
+            break;
+        default:  // the calibration registers
+            update.WriteAndWait(row, word, ManualUpdateWaitMs);
+    }
+}
+
+std::string NameList(const std::vector<int16_t>& rows) {
+    std::string text;
+    for (int16_t row : rows) {
+        if (!text.empty()) text += ", ";
+        text += IndexConstantName(row);
+    }
+    return text.empty() ? "none" : text;
+}
+
+std::string ModelProblem(int32_t productId, const Profile& profile) {
+    const std::string line = profile.modelLine > 0 ? "line " + std::to_string(profile.modelLine) + ": " : "";
+    const auto id = static_cast<uint16_t>(productId);
+    if (id == Kyrin27125 || id == Kyrin27120) {
+        if (id == profile.model) return {};
+        return line + "the profile is for the " + ModelName(profile.model) + ", the sensor is a " + ModelName(id);
+    }
+    if (id == 0x0000 || id == 0xFFFF) return "No sensor answers (PROD_ID " + WordToHex(id) + ")";
+    return line + "the sensor answers with product ID " + WordToHex(id) + ", not that of the " +
+           ModelName(profile.model);
+}
+
+}  // namespace
+
+std::span<const int16_t> ProfileLoadOrder() {
+    return LoadOrder;
+}
+
+SensorProfile ReadSensorProfile(const ProfileDevice& device) {
+    const auto id = static_cast<uint16_t>(device.update.Read(PROD_ID));
+    if (Failed(device)) return {std::nullopt, "the sensor could not be read"};
+    if (id != Kyrin27125 && id != Kyrin27120) {
+        if (id == 0x0000 || id == 0xFFFF) return {std::nullopt, "No sensor answers (PROD_ID " + WordToHex(id) + ")"};
+        return {std::nullopt, "the sensor answers with product ID " + WordToHex(id) + ", not a known model"};
+    }
+    Profile profile;
+    profile.model = id;
+    for (int16_t row : ProfileRows()) {
+        const int32_t value = device.update.Read(row);
+        if (Failed(device)) return {std::nullopt, "the sensor could not be read"};
+        profile.entries.push_back({row, ProfileWord(device.table, row, value), 0});
+    }
+    return {std::move(profile), {}};
+}
+
+ProfileSaveResult SaveProfile(const ProfileDevice& device, const std::filesystem::path& path,
+                              const std::string& saved, const std::string& program) {
+    SensorProfile read = ReadSensorProfile(device);
+    if (!read.profile) return {false, "Nothing was saved: " + read.error + "."};
+    read.profile->saved = saved;
+    read.profile->program = program;
+    const std::string failed = ReplaceFileText(path, FormatProfile(*read.profile, device.table));
+    if (!failed.empty()) return {false, path.string() + " could not be written: " + failed + "."};
+    return {true, "Saved the " + std::to_string(read.profile->entries.size()) + " registers of the " +
+                      ModelName(read.profile->model) + " to " + path.string() + "."};
+}
+
+ProfileParse ReadProfileFile(const std::filesystem::path& path, const RegisterTable& table) {
+    const FileText file = ReadRegularFile(path, MaxProfileBytes + 1);
+    if (file.missing) return {std::nullopt, path.string() + ": no such file"};
+    if (!file.error.empty()) return {std::nullopt, path.string() + ": " + file.error};
+    if (file.text.size() > MaxProfileBytes) return {std::nullopt, path.string() + ": too large for a profile"};
+    ProfileParse parsed = ParseProfile(file.text, table);
+    if (!parsed.profile) parsed.error = path.string() + ": " + parsed.error;
+    return parsed;
+}
+
+ProfileComparison CompareProfiles(const Profile& first, const Profile& second, const RegisterTable& table) {
+    ProfileComparison comparison{first.model, second.model, {}};
+    for (int16_t row : ProfileRows()) {
+        const auto a = first.Word(row);
+        const auto b = second.Word(row);
+        if (a == b) continue;
+        comparison.registers.push_back({row, a, b, a ? ProfileValueText(first, table, row, *a) : "",
+                                        b ? ProfileValueText(second, table, row, *b) : ""});
+    }
+    return comparison;
+}
+
+Profile Narrowed(const Profile& sensor, const Profile& profile) {
+    Profile narrowed = sensor;
+    std::erase_if(narrowed.entries, [&](const ProfileEntry& e) { return !profile.Entry(e.row); });
+    return narrowed;
+}
+
+std::string DifferenceTable(const ProfileComparison& comparison, const std::string& firstName,
+                            const std::string& secondName) {
+    std::string text = "Register\t" + firstName + "\t\t" + secondName + "\t\n";
+    if (comparison.firstModel != comparison.secondModel)
+        text += "model\t" + ModelName(comparison.firstModel) + "\t\t" + ModelName(comparison.secondModel) + "\t\n";
+    auto side = [](const std::optional<int32_t>& word, const std::string& value) {
+        return word ? WordToHex(*word) + "\t" + value : std::string("-\t-");
+    };
+    for (const ProfileDifference& d : comparison.registers)
+        text += std::string(IndexConstantName(d.row)) + "\t" + side(d.first, d.firstText) + "\t" +
+                side(d.second, d.secondText) + "\n";
+    return text;
+}
+
+ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profile, bool flash) {
+    ProfileLoadResult result;
+    const int32_t productId = device.update.Read(PROD_ID);
+    if (Failed(device)) {
+        result.message = "The sensor could not be reached; nothing was written.";
+        return result;
+    }
+    if (const std::string problem = ModelProblem(productId, profile); !problem.empty()) {
+        result.message = problem + "; nothing was written.";
+        return result;
+    }
+
+    std::vector<int16_t> order;
+    for (int16_t row : LoadOrder)
+        if (profile.Entry(row)) order.push_back(row);
+    for (size_t i = 0; i < order.size(); ++i) {
+        WriteProfileRegister(device, order[i], *profile.Word(order[i]));
+        if (Failed(device)) {
+            // The failing write may or may not have reached the sensor: it counts as not written.
+            result.notWritten.assign(order.begin() + static_cast<std::ptrdiff_t>(i), order.end());
+            result.anyWritten = true;
+            result.message = "The link failed while " + std::string(IndexConstantName(order[i])) +
+                             " was being written. Written before it (" + std::to_string(result.written.size()) +
+                             " of " + std::to_string(order.size()) + "): " + NameList(result.written) +
+                             ". Not written: " + NameList(result.notWritten) + ".";
+            return result;
+        }
+        result.written.push_back(order[i]);
+        result.anyWritten = true;
+    }
+
+    Profile readBack = profile;
+    for (ProfileEntry& e : readBack.entries) {
+        e.word = ProfileWord(device.table, e.row, device.update.Read(e.row));
+        if (Failed(device)) {
+            result.message = "All " + std::to_string(order.size()) +
+                             " registers were written, but the link failed while they were read back.";
+            return result;
+        }
+    }
+    result.differences = CompareProfiles(profile, readBack, device.table).registers;
+    const std::string count = std::to_string(order.size());
+    if (!result.differences.empty()) {
+        std::vector<int16_t> rows;
+        for (const ProfileDifference& d : result.differences) rows.push_back(d.row);
+        result.message = "All " + count + " registers were written; " + std::to_string(rows.size()) +
+                         " read back differently: " + NameList(rows) + "." + (flash ? " Flash not updated." : "");
+        return result;
+    }
+    result.message = "All " + count + " registers were written and read back as in the profile.";
+    if (flash) {
+        device.update.registers.SaveToFlash(FlashUpdateWaitMs);
+        if (Failed(device)) {
+            result.message += " The link failed during the flash update.";
+            return result;
+        }
+        result.flashed = true;
+        result.message += " Flash updated.";
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace kyrin

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "configuration/profile_file.h"
+#include "configuration/register_update.h"
+
+namespace kyrin {
+
+struct ControlShadows;
+
+/// What the profile operations reach the sensor through.
+struct ProfileDevice {
+    RegisterUpdate update;
+    RegisterTable& table;      // the gyroscope scales follow a range written
+    ControlShadows& shadows;   // follow GPIO_CTRL, MSC_CTRL and ALM_CTRL as written
+    std::function<bool()> linkFailed;  // true once the adapter has reported a failure
+};
+
+/// The order a profile is written in: the sample period, then the range (before the alarm
+/// levels it scales), the calibration, the I/O lines and data ready, the alarm sources (before
+/// their levels), levels and averages, and last the DAC.
+std::span<const int16_t> ProfileLoadOrder();
+
+/// The sensor's profile, or why there is none.
+struct SensorProfile {
+    std::optional<Profile> profile;
+    std::string error;
+};
+/// Reads PROD_ID (it must name a known model) and every register of a profile.
+SensorProfile ReadSensorProfile(const ProfileDevice& device);
+
+/// The outcome of a save: `ok` and what happened, in one message.
+struct ProfileSaveResult {
+    bool ok = false;
+    std::string message;
+};
+/// Reads the sensor's profile and writes it to `path` (a temporary file, then renamed over it).
+/// `saved` and `program` go into the header.
+ProfileSaveResult SaveProfile(const ProfileDevice& device, const std::filesystem::path& path,
+                              const std::string& saved, const std::string& program);
+
+/// A profile read from a file, or one message naming the file and line at fault.
+ProfileParse ReadProfileFile(const std::filesystem::path& path, const RegisterTable& table);
+
+/// One register whose words differ between two sides (a side without it holds nothing).
+struct ProfileDifference {
+    int16_t row = 0;
+    std::optional<int32_t> first, second;
+    std::string firstText, secondText;  // the words' physical values, each in its side's setting
+};
+struct ProfileComparison {
+    int firstModel = Kyrin27125, secondModel = Kyrin27125;
+    std::vector<ProfileDifference> registers;  // in the register table's order
+    bool Equal() const { return firstModel == secondModel && registers.empty(); }
+};
+/// Compares every register either side holds.
+ProfileComparison CompareProfiles(const Profile& first, const Profile& second, const RegisterTable& table);
+/// `sensor` narrowed to the registers `profile` holds, so a partial profile is compared with the
+/// sensor on its own registers only.
+Profile Narrowed(const Profile& sensor, const Profile& profile);
+
+/// The differences as a tab-separated table: a heading line (Register, then word and value under
+/// each side's name), then one line per register; a model line first when the models differ.
+std::string DifferenceTable(const ProfileComparison& comparison, const std::string& firstName,
+                            const std::string& secondName);
+
+struct ProfileLoadResult {
+    bool ok = false;       // all written, all read back as in the profile, flashed when asked
+    std::string message;   // what happened, in a sentence or two
+    bool anyWritten = false;
+    std::vector<int16_t> written;       // rows written, in the order they were written
+    std::vector<int16_t> notWritten;    // rows not written when the load stopped part-way
+    std::vector<ProfileDifference> differences;  // profile (first) against what was read back
+    bool flashed = false;
+};
+/// Checks that the sensor is of the profile's model, writes the profile's registers in
+/// ProfileLoadOrder with the waits the windows use, reads every one back and reports those that
+/// differ; with `flash`, and only when nothing differs, stores the configuration in flash.
+/// Stops at the first link failure and says which registers were written before it.
+ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profile, bool flash);
+
+}  // namespace kyrin

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "registers/register_table.h"
+
+namespace kyrin {
+
+// A configuration profile: the writable configuration and calibration registers of one sensor,
+// as a text file of sections and `NAME = 0xHHHH` lines (the grammar is in the README).
+
+/// The registers a profile holds, in the register table's order: the calibration offsets and
+/// corrections, GPIO_CTRL, MSC_CTRL, SMPL_PRD, SENS_AVG, the alarms and AUX_DAC. SLP_CNT (it
+/// sends the sensor to sleep), COMMAND (an action, not a setting), the identity (DATE, MONTH,
+/// YEAR, PROD_ID) and everything read-only stay out.
+std::span<const int16_t> ProfileRows();
+bool InProfile(int16_t row);
+
+/// MSC_CTRL's self-test bit: a test the main window starts, never a setting to keep.
+inline constexpr int32_t MscSelfTestBit = 0x0100;
+
+/// The word a profile keeps for a register value as read (LastRead.Value), as the windows show
+/// it (16 bits, sign-extended fields): without MSC_CTRL's self-test bit, without GPIO_CTRL's
+/// level bits of input lines (what the sensor sees on them, not what was set) and without the
+/// unused bit 14 of ALM_MAG1 and ALM_MAG2.
+int32_t ProfileWord(const RegisterTable& table, int16_t row, int32_t value);
+
+/// Why `word` cannot be the profile word of `row` (outside the register's field, or holding a
+/// bit a profile leaves out); nothing when it can.
+std::optional<std::string> ProfileWordProblem(const RegisterTable& table, int16_t row, int32_t word);
+
+inline constexpr int Kyrin27125 = 27125;
+inline constexpr int Kyrin27120 = 27120;
+/// "Kyrin27125"; the product ID a sensor of that model answers with is the number itself.
+std::string ModelName(int model);
+
+struct ProfileEntry {
+    int16_t row = 0;
+    int32_t word = 0;  // 0..0xFFFF
+    int line = 0;      // where the file holds it; 0 for words read from a sensor
+};
+
+struct Profile {
+    int model = Kyrin27125;
+    std::string saved;    // when, as the file says it
+    std::string program;  // which program saved it, with its version
+    int modelLine = 0;    // the line of "model = ", 0 for a sensor's own
+    std::vector<ProfileEntry> entries;  // in the register table's order, each row once
+
+    std::optional<int32_t> Word(int16_t row) const;
+    const ProfileEntry* Entry(int16_t row) const;
+};
+
+/// A profile read from text, or why not: one message naming the line at fault ("line 12: ...").
+struct ProfileParse {
+    std::optional<Profile> profile;
+    std::string error;
+};
+/// Checks the whole text: sections, names, words, duplicates and the header. Registers may be
+/// left out (a profile of the alarms alone); at least one must be there.
+ProfileParse ParseProfile(std::string_view text, const RegisterTable& table);
+
+/// The text of a profile file, every register with its value in physical units as a comment.
+std::string FormatProfile(const Profile& profile, const RegisterTable& table);
+
+/// What `word` of `row` means in physical units, read in the setting of `profile` (its gyroscope
+/// range and alarm sources): "204.801 SPS", "0.9999242 deg/sec", "X_Gyro greater than 10.000 deg/sec".
+std::string ProfileValueText(const Profile& profile, const RegisterTable& table, int16_t row, int32_t word);
+
+/// "2026-12-25 07:10:00 UTC", the form of the `saved` line.
+std::string ProfileTimestamp(std::chrono::system_clock::time_point when);
+
+}  // namespace kyrin
