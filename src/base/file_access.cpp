@@ -78,7 +78,8 @@ FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
 
 namespace kyrin {
 
-std::string ReplaceFileText(const std::filesystem::path& path, std::string_view text, const FileAccess& access) {
+std::string ReplaceFileText(const std::filesystem::path& path, std::string_view text,
+                            const FileAccess& access) {
     std::error_code ec;
     std::filesystem::path target = path;
     if (std::filesystem::is_symlink(path, ec)) {
@@ -108,8 +109,10 @@ std::string ReplaceFileText(const std::filesystem::path& path, std::string_view 
     for (std::string_view rest = text; !rest.empty() && error == 0;) {
         const ssize_t n = ::write(fd, rest.data(), rest.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = n < 0 ? errno : ENOSPC;
-        else rest.remove_prefix(static_cast<size_t>(n));
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            rest.remove_prefix(static_cast<size_t>(n));
     }
     if (error == 0 && exists && ::fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
     if (error == 0 && ::fsync(fd) != 0) error = errno;

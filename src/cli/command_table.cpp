@@ -195,15 +195,14 @@ const std::array Commands{
     },
     CliCommand{
         .name = "profile",
-        .help =
-            "  profile save FILE      save the sensor's configuration and calibration registers to FILE\n"
-            "  profile load FILE [--flash]\n"
-            "                         check FILE whole, write its registers into the sensor, read them\n"
-            "                         back and list any that differ; --flash stores them in flash\n"
-            "                         afterwards (only when all read back as in FILE)\n"
-            "  profile diff FILE [FILE2]\n"
-            "                         the registers that differ between FILE and the sensor (or FILE2),\n"
-            "                         with words and values; status 0 equal, 1 different, 2 trouble\n",
+        .help = "  profile save FILE      save the sensor's configuration and calibration registers to FILE\n"
+                "  profile load FILE [--flash]\n"
+                "                         check FILE whole, write its registers into the sensor, read them\n"
+                "                         back and list any that differ; --flash stores them in flash\n"
+                "                         afterwards (only when all read back as in FILE)\n"
+                "  profile diff FILE [FILE2]\n"
+                "                         the registers that differ between FILE and the sensor (or FILE2),\n"
+                "                         with words and values; status 0 equal, 1 different, 2 trouble\n",
         .options = ProfileOptions(),
         .checkArguments = ProfileArguments,
         .reachesSensor = false,  // diff of two files needs none; the others connect themselves

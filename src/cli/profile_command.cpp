@@ -104,7 +104,8 @@ std::optional<std::string> ProfileArguments(const CliOptions& o) {
         return "profile needs save, load or diff, not \"" + what + "\"";
     if (o.flash && what != "load") return "--flash belongs to profile load";
     if (what == "diff") {
-        if (a.size() < 2 || a.size() > 3) return "profile diff needs a profile file and optionally a second one";
+        if (a.size() < 2 || a.size() > 3)
+            return "profile diff needs a profile file and optionally a second one";
     } else if (a.size() != 2) {
         return "profile " + what + " needs one profile file";
     }

@@ -80,7 +80,8 @@ std::string ModelProblem(int32_t productId, const Profile& profile) {
     const auto id = static_cast<uint16_t>(productId);
     if (id == Kyrin27125 || id == Kyrin27120) {
         if (id == profile.model) return {};
-        return line + "the profile is for the " + ModelName(profile.model) + ", the sensor is a " + ModelName(id);
+        return line + "the profile is for the " + ModelName(profile.model) + ", the sensor is a " +
+               ModelName(id);
     }
     if (id == 0x0000 || id == 0xFFFF) return "No sensor answers (PROD_ID " + WordToHex(id) + ")";
     return line + "the sensor answers with product ID " + WordToHex(id) + ", not that of the " +
@@ -97,7 +98,8 @@ SensorProfile ReadSensorProfile(const ProfileDevice& device) {
     const auto id = static_cast<uint16_t>(device.update.Read(PROD_ID));
     if (Failed(device)) return {std::nullopt, "the sensor could not be read"};
     if (id != Kyrin27125 && id != Kyrin27120) {
-        if (id == 0x0000 || id == 0xFFFF) return {std::nullopt, "No sensor answers (PROD_ID " + WordToHex(id) + ")"};
+        if (id == 0x0000 || id == 0xFFFF)
+            return {std::nullopt, "No sensor answers (PROD_ID " + WordToHex(id) + ")"};
         return {std::nullopt, "the sensor answers with product ID " + WordToHex(id) + ", not a known model"};
     }
     Profile profile;
@@ -126,7 +128,8 @@ ProfileParse ReadProfileFile(const std::filesystem::path& path, const RegisterTa
     const FileText file = ReadRegularFile(path, MaxProfileBytes + 1);
     if (file.missing) return {std::nullopt, path.string() + ": no such file"};
     if (!file.error.empty()) return {std::nullopt, path.string() + ": " + file.error};
-    if (file.text.size() > MaxProfileBytes) return {std::nullopt, path.string() + ": too large for a profile"};
+    if (file.text.size() > MaxProfileBytes)
+        return {std::nullopt, path.string() + ": too large for a profile"};
     ProfileParse parsed = ParseProfile(file.text, table);
     if (!parsed.profile) parsed.error = path.string() + ": " + parsed.error;
     return parsed;
@@ -154,7 +157,8 @@ std::string DifferenceTable(const ProfileComparison& comparison, const std::stri
                             const std::string& secondName) {
     std::string text = "Register\t" + firstName + "\t\t" + secondName + "\t\n";
     if (comparison.firstModel != comparison.secondModel)
-        text += "model\t" + ModelName(comparison.firstModel) + "\t\t" + ModelName(comparison.secondModel) + "\t\n";
+        text += "model\t" + ModelName(comparison.firstModel) + "\t\t" + ModelName(comparison.secondModel) +
+                "\t\n";
     auto side = [](const std::optional<int32_t>& word, const std::string& value) {
         return word ? WordToHex(*word) + "\t" + value : std::string("-\t-");
     };
@@ -186,8 +190,9 @@ ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profil
             result.notWritten.assign(order.begin() + static_cast<std::ptrdiff_t>(i), order.end());
             result.anyWritten = true;
             result.message = "The link failed while " + std::string(IndexConstantName(order[i])) +
-                             " was being written. Written before it (" + std::to_string(result.written.size()) +
-                             " of " + std::to_string(order.size()) + "): " + NameList(result.written) +
+                             " was being written. Written before it (" +
+                             std::to_string(result.written.size()) + " of " + std::to_string(order.size()) +
+                             "): " + NameList(result.written) +
                              ". Not written: " + NameList(result.notWritten) + ".";
             return result;
         }
@@ -210,7 +215,8 @@ ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profil
         std::vector<int16_t> rows;
         for (const ProfileDifference& d : result.differences) rows.push_back(d.row);
         result.message = "All " + count + " registers were written; " + std::to_string(rows.size()) +
-                         " read back differently: " + NameList(rows) + "." + (flash ? " Flash not updated." : "");
+                         " read back differently: " + NameList(rows) + "." +
+                         (flash ? " Flash not updated." : "");
         return result;
     }
     result.message = "All " + count + " registers were written and read back as in the profile.";

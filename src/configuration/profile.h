@@ -17,8 +17,8 @@ struct ControlShadows;
 /// What the profile operations reach the sensor through.
 struct ProfileDevice {
     RegisterUpdate update;
-    RegisterTable& table;      // the gyroscope scales follow a range written
-    ControlShadows& shadows;   // follow GPIO_CTRL, MSC_CTRL and ALM_CTRL as written
+    RegisterTable& table;              // the gyroscope scales follow a range written
+    ControlShadows& shadows;           // follow GPIO_CTRL, MSC_CTRL and ALM_CTRL as written
     std::function<bool()> linkFailed;  // true once the adapter has reported a failure
 };
 
@@ -71,11 +71,11 @@ std::string DifferenceTable(const ProfileComparison& comparison, const std::stri
                             const std::string& secondName);
 
 struct ProfileLoadResult {
-    bool ok = false;       // all written, all read back as in the profile, flashed when asked
-    std::string message;   // what happened, in a sentence or two
+    bool ok = false;      // all written, all read back as in the profile, flashed when asked
+    std::string message;  // what happened, in a sentence or two
     bool anyWritten = false;
-    std::vector<int16_t> written;       // rows written, in the order they were written
-    std::vector<int16_t> notWritten;    // rows not written when the load stopped part-way
+    std::vector<int16_t> written;                // rows written, in the order they were written
+    std::vector<int16_t> notWritten;             // rows not written when the load stopped part-way
     std::vector<ProfileDifference> differences;  // profile (first) against what was read back
     bool flashed = false;
 };

@@ -57,7 +57,8 @@ std::string FieldDescription(const RegisterEntry& entry) {
     if (entry.TwosCompl) {
         const int32_t lowest = -(1 << (bits - 1));
         const int32_t highest = (1 << (bits - 1)) - 1;
-        return std::to_string(bits) + "-bit two's complement, " + WordToHex(lowest) + " to " + WordToHex(highest);
+        return std::to_string(bits) + "-bit two's complement, " + WordToHex(lowest) + " to " +
+               WordToHex(highest);
     }
     return std::to_string(bits) + " bits, 0x0000 to " + WordToHex((1 << bits) - 1);
 }
@@ -68,7 +69,8 @@ RegisterTable ScaledFor(const Profile& profile, const RegisterTable& table) {
     RegisterTable scaled = table;
     if (const auto sensAvg = profile.Word(SENS_AVG)) {
         const float gyro = GyroScaleForRange(*sensAvg);
-        for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT}) scaled.Rows[static_cast<size_t>(row)].RegScale = gyro;
+        for (int16_t row : {XGYRO_OUT, YGYRO_OUT, ZGYRO_OUT})
+            scaled.Rows[static_cast<size_t>(row)].RegScale = gyro;
     }
     return scaled;
 }
@@ -78,7 +80,8 @@ std::string OnOff(bool on) {
 }
 
 std::string SourceText(int code) {
-    if (const auto entry = AlarmListEntry(code)) return std::string(AlarmSources[static_cast<size_t>(*entry)].text);
+    if (const auto entry = AlarmListEntry(code))
+        return std::string(AlarmSources[static_cast<size_t>(*entry)].text);
     return "source " + std::to_string(code);
 }
 
@@ -96,8 +99,8 @@ std::string GpioText(int32_t word) {
 
 std::string MscText(int32_t word) {
     const DataReady ready = DataReadyFromWord(word);
-    return std::string("data ready ") + OnOff(ready.enabled) + " (" + (ready.lineOne ? "DI/O1" : "DI/O0") + ", " +
-           (ready.polarityHigh ? "high" : "low") + ")";
+    return std::string("data ready ") + OnOff(ready.enabled) + " (" + (ready.lineOne ? "DI/O1" : "DI/O0") +
+           ", " + (ready.polarityHigh ? "high" : "low") + ")";
 }
 
 std::string SensAvgText(int32_t word) {
@@ -137,11 +140,13 @@ std::string AlarmLevelText(const Profile& profile, const RegisterTable& table, i
     if (!ctrl) return comparison + std::to_string(word & AlarmLevelField) + " counts";
     const int code = AlarmSourceCode(*ctrl, alarm);
     const auto entry = AlarmListEntry(code);
-    if (!entry) return SourceText(code) + " " + comparison + std::to_string(word & AlarmLevelField) + " counts";
+    if (!entry)
+        return SourceText(code) + " " + comparison + std::to_string(word & AlarmLevelField) + " counts";
     if (*entry == 0) return "disabled";
     const RegisterTable scaled = ScaledFor(profile, table);
     const AlarmLevelShown shown = ChangeAlarmBitstoLevel(scaled, entry, word, '.');
-    const std::string& unit = table.Rows[static_cast<size_t>(AlarmSources[static_cast<size_t>(*entry)].row)].Unit;
+    const std::string& unit =
+        table.Rows[static_cast<size_t>(AlarmSources[static_cast<size_t>(*entry)].row)].Unit;
     return SourceText(code) + " " + comparison + shown.text + (unit.empty() ? "" : " " + unit);
 }
 
@@ -187,10 +192,13 @@ std::optional<std::string> ProfileWordProblem(const RegisterTable& table, int16_
     if (ProfileWord(table, row, word) == word) return std::nullopt;
     switch (row) {
         case MSC_CTRL:
-            return "MSC_CTRL " + WordToHex(word) + " holds the self-test bit (0x0100), which a profile leaves out";
+            return "MSC_CTRL " + WordToHex(word) +
+                   " holds the self-test bit (0x0100), which a profile leaves out";
         case GPIO_CTRL:
-            if (word & 0x00F0) return "GPIO_CTRL " + WordToHex(word) + " sets bits 4 to 7, which are written as 0";
-            return "GPIO_CTRL " + WordToHex(word) + " sets the level of a line that is an input (directions " +
+            if (word & 0x00F0)
+                return "GPIO_CTRL " + WordToHex(word) + " sets bits 4 to 7, which are written as 0";
+            return "GPIO_CTRL " + WordToHex(word) +
+                   " sets the level of a line that is an input (directions " +
                    WordToHex(word & GpioDirectionBits) + ")";
         default:
             return std::string(IndexConstantName(row)) + " " + WordToHex(word) +
@@ -241,14 +249,16 @@ ProfileParse ParseProfile(std::string_view text, const RegisterTable& table) {
         if (line.empty()) continue;
 
         if (line.front() == '[') {
-            if (line.back() != ']') return fail(lineNumber, Quoted(line) + " is not a section heading ([device] or [registers])");
+            if (line.back() != ']')
+                return fail(lineNumber, Quoted(line) + " is not a section heading ([device] or [registers])");
             const std::string_view name = Trim(line.substr(1, line.size() - 2));
             if (EqualsIgnoringCase(name, DeviceSection)) {
                 section = DeviceSection;
             } else if (EqualsIgnoringCase(name, RegistersSection)) {
                 section = RegistersSection;
             } else {
-                return fail(lineNumber, "unknown section " + Quoted(line) + " (a profile has [device] and [registers])");
+                return fail(lineNumber,
+                            "unknown section " + Quoted(line) + " (a profile has [device] and [registers])");
             }
             continue;
         }
@@ -266,7 +276,8 @@ ProfileParse ParseProfile(std::string_view text, const RegisterTable& table) {
             const auto found = std::find_if(keys.begin(), keys.end(),
                                             [&](std::string_view k) { return EqualsIgnoringCase(k, key); });
             if (found == keys.end())
-                return fail(lineNumber, "unknown key " + Quoted(key) + " in [device] (model, product_id, saved, program)");
+                return fail(lineNumber, "unknown key " + Quoted(key) +
+                                            " in [device] (model, product_id, saved, program)");
             const auto k = static_cast<size_t>(found - keys.begin());
             if (headerLines[k] != 0)
                 return fail(lineNumber, std::string(keys[k]) + " appears twice (first on line " +
@@ -279,14 +290,17 @@ ProfileParse ParseProfile(std::string_view text, const RegisterTable& table) {
                     } else if (EqualsIgnoringCase(value, ModelName(Kyrin27120))) {
                         profile.model = Kyrin27120;
                     } else {
-                        return fail(lineNumber, "unknown device model " + Quoted(value) + " (Kyrin27125 or Kyrin27120)");
+                        return fail(lineNumber,
+                                    "unknown device model " + Quoted(value) + " (Kyrin27125 or Kyrin27120)");
                     }
                     haveModel = true;
                     profile.modelLine = lineNumber;
                     break;
                 case 1:
                     productId = ParseProfileHex(value);
-                    if (!productId) return fail(lineNumber, Quoted(value) + " is not a hexadecimal word (0x and one to four digits)");
+                    if (!productId)
+                        return fail(lineNumber,
+                                    Quoted(value) + " is not a hexadecimal word (0x and one to four digits)");
                     productIdLine = lineNumber;
                     break;
                 case 2:
@@ -302,9 +316,11 @@ ProfileParse ParseProfile(std::string_view text, const RegisterTable& table) {
         if (!row) return fail(lineNumber, "unknown register " + Quoted(key));
         if (!InProfile(*row))
             return fail(lineNumber, std::string(IndexConstantName(*row)) +
-                                        " is not part of a profile (only the writable configuration and calibration registers are)");
+                                        " is not part of a profile (only the writable configuration and "
+                                        "calibration registers are)");
         const std::optional<int32_t> word = ParseProfileHex(value);
-        if (!word) return fail(lineNumber, Quoted(value) + " is not a hexadecimal word (0x and one to four digits)");
+        if (!word)
+            return fail(lineNumber, Quoted(value) + " is not a hexadecimal word (0x and one to four digits)");
         int& seen = registerLines[static_cast<size_t>(*row)];
         if (seen != 0)
             return fail(lineNumber, std::string(IndexConstantName(*row)) + " appears twice (first on line " +
@@ -366,7 +382,8 @@ std::string FormatProfile(const Profile& profile, const RegisterTable& table) {
     for (const ProfileEntry& e : profile.entries) {
         std::string name(IndexConstantName(e.row));
         name.resize(std::max<size_t>(name.size(), 9), ' ');
-        text += name + " = " + WordToHex(e.word) + "  # " + ProfileValueText(profile, table, e.row, e.word) + "\n";
+        text += name + " = " + WordToHex(e.word) + "  # " + ProfileValueText(profile, table, e.row, e.word) +
+                "\n";
     }
     return text;
 }

@@ -48,9 +48,9 @@ struct ProfileEntry {
 
 struct Profile {
     int model = Kyrin27125;
-    std::string saved;    // when, as the file says it
-    std::string program;  // which program saved it, with its version
-    int modelLine = 0;    // the line of "model = ", 0 for a sensor's own
+    std::string saved;                  // when, as the file says it
+    std::string program;                // which program saved it, with its version
+    int modelLine = 0;                  // the line of "model = ", 0 for a sensor's own
     std::vector<ProfileEntry> entries;  // in the register table's order, each row once
 
     std::optional<int32_t> Word(int16_t row) const;

@@ -19,19 +19,17 @@ namespace fs = std::filesystem;
 class ProfileOnSimulatedSensor : public ::testing::Test {
   protected:
     ProfileOnSimulatedSensor() {
-        dir = fs::temp_directory_path() /
-              ("kyrin-profile-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("kyrin-profile-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     ~ProfileOnSimulatedSensor() override { fs::remove_all(dir); }
 
     static ProfileDevice DeviceOf(test::SimulatedContext& s) {
         Context& ctx = s.ctx;
-        return {{ctx.Registers, ctx.LastRead, ctx.services.delay},
-                ctx.Table,
-                ctx.Shadows,
-                [&s] { return !s.messages.shown.empty(); }};
+        return {{ctx.Registers, ctx.LastRead, ctx.services.delay}, ctx.Table, ctx.Shadows, [&s] {
+                    return !s.messages.shown.empty();
+                }};
     }
     ProfileDevice Device() { return DeviceOf(sensor); }
 
@@ -46,7 +44,8 @@ class ProfileOnSimulatedSensor : public ::testing::Test {
     // The registers of a profile as the sensor holds them now.
     std::vector<std::pair<int16_t, int32_t>> SensorWords() {
         std::vector<std::pair<int16_t, int32_t>> words;
-        for (int16_t row : ProfileRows()) words.emplace_back(row, ProfileWord(sensor.ctx.Table, row, sensor.Read(row)));
+        for (int16_t row : ProfileRows())
+            words.emplace_back(row, ProfileWord(sensor.ctx.Table, row, sensor.Read(row)));
         return words;
     }
 
@@ -64,7 +63,8 @@ TEST_F(ProfileOnSimulatedSensor, SavedProfileLoadsEveryRegisterBackAfterFiveWere
     sensor.Write(GPIO_CTRL, 0x0809);
     const auto saved = SensorWords();
     const fs::path file = dir / "a.profile";
-    const ProfileSaveResult result = SaveProfile(Device(), file, "2026-12-25 07:00:00 UTC", "kyrin-eval 3.0.0");
+    const ProfileSaveResult result =
+        SaveProfile(Device(), file, "2026-12-25 07:00:00 UTC", "kyrin-eval 3.0.0");
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_FALSE(fs::exists(dir / "a.profile.tmp")) << "only the renamed file is left";
 
@@ -75,8 +75,10 @@ TEST_F(ProfileOnSimulatedSensor, SavedProfileLoadsEveryRegisterBackAfterFiveWere
         << text;
     EXPECT_NE(text.find("XGYRO_OFF = 0xFF9C  # -1.249905 deg/sec\n"), std::string::npos) << text;
     EXPECT_NE(text.find("SMPL_PRD  = 0x0007  # 204.801 SPS\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("GPIO_CTRL = 0x0809  # line 0 output low, line 1 input, line 2 input, line 3 output high\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "GPIO_CTRL = 0x0809  # line 0 output low, line 1 input, line 2 input, line 3 output high\n"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find("SLP_CNT"), std::string::npos);
     EXPECT_EQ(text.find("COMMAND"), std::string::npos);
@@ -117,7 +119,8 @@ TEST_F(ProfileOnSimulatedSensor, RangeIsWrittenBeforeTheAlarmLevelItScales) {
         "SENS_AVG = 0x0104\nALM_CTRL = 0x0200\nALM_MAG1 = 0x8320\n";
     const ProfileParse parsed = ParseProfile(text, sensor.ctx.Table);
     ASSERT_TRUE(parsed.profile) << parsed.error;
-    EXPECT_NE(FormatProfile(*parsed.profile, sensor.ctx.Table).find("ALM_MAG1  = 0x8320  # X_Gyro greater than 10.000 deg/sec"),
+    EXPECT_NE(FormatProfile(*parsed.profile, sensor.ctx.Table)
+                  .find("ALM_MAG1  = 0x8320  # X_Gyro greater than 10.000 deg/sec"),
               std::string::npos);
 
     const ProfileLoadResult loaded = LoadProfile(Device(), *parsed.profile, false);
@@ -135,13 +138,15 @@ TEST_F(ProfileOnSimulatedSensor, RangeIsWrittenBeforeTheAlarmLevelItScales) {
 }
 
 TEST_F(ProfileOnSimulatedSensor, ProfileOfTheOtherModelWritesNothing) {
-    const std::string text = "# for the other one\n[device]\nmodel = Kyrin27120\n[registers]\nSMPL_PRD = 0x0007\n";
+    const std::string text =
+        "# for the other one\n[device]\nmodel = Kyrin27120\n[registers]\nSMPL_PRD = 0x0007\n";
     const ProfileParse parsed = ParseProfile(text, sensor.ctx.Table);
     ASSERT_TRUE(parsed.profile) << parsed.error;
     const ProfileLoadResult loaded = LoadProfile(Device(), *parsed.profile, true);
     EXPECT_FALSE(loaded.ok);
     EXPECT_FALSE(loaded.anyWritten);
-    EXPECT_EQ(loaded.message, "line 3: the profile is for the Kyrin27120, the sensor is a Kyrin27125; nothing was written.");
+    EXPECT_EQ(loaded.message,
+              "line 3: the profile is for the Kyrin27120, the sensor is a Kyrin27125; nothing was written.");
     EXPECT_EQ(sensor.Read(SMPL_PRD), 0x01);
 }
 
@@ -150,8 +155,9 @@ TEST_F(ProfileOnSimulatedSensor, LoadThatLosesTheCardHalfWaySaysWhichRegistersWe
     // Every register of the profile differs from the factory configuration.
     Profile profile;
     for (int16_t row : ProfileRows()) profile.entries.push_back({row, row == ALM_CTRL ? 0x0047 : 0x0003, 0});
-    profile.entries[static_cast<size_t>(std::find(ProfileRows().begin(), ProfileRows().end(), SENS_AVG) -
-                                        ProfileRows().begin())]
+    profile
+        .entries[static_cast<size_t>(std::find(ProfileRows().begin(), ProfileRows().end(), SENS_AVG) -
+                                     ProfileRows().begin())]
         .word = 0x0203;
 
     // The PROD_ID read and the first few writes get through; then the card is gone.
@@ -162,17 +168,20 @@ TEST_F(ProfileOnSimulatedSensor, LoadThatLosesTheCardHalfWaySaysWhichRegistersWe
     ASSERT_FALSE(loaded.written.empty());
     ASSERT_FALSE(loaded.notWritten.empty());
     EXPECT_EQ(loaded.written.size() + loaded.notWritten.size(), ProfileRows().size());
-    EXPECT_NE(loaded.message.find("Written before it (" + std::to_string(loaded.written.size()) + " of 22): SMPL_PRD, SENS_AVG"),
+    EXPECT_NE(loaded.message.find("Written before it (" + std::to_string(loaded.written.size()) +
+                                  " of 22): SMPL_PRD, SENS_AVG"),
               std::string::npos)
         << loaded.message;
-    EXPECT_NE(loaded.message.find("Not written: " + std::string(IndexConstantName(loaded.notWritten.front()))),
-              std::string::npos)
+    EXPECT_NE(
+        loaded.message.find("Not written: " + std::string(IndexConstantName(loaded.notWritten.front()))),
+        std::string::npos)
         << loaded.message;
 
     // What the sensor holds, seen over the parallel adapter: the registers said to be written
     // hold the profile's words, those after the failing one their factory words.
     sensor.ctx.AppSettings.Interface = InterfaceParallel;
-    for (int16_t row : loaded.written) EXPECT_EQ(ProfileWord(sensor.ctx.Table, row, sensor.Read(row)), *profile.Word(row)) << row;
+    for (int16_t row : loaded.written)
+        EXPECT_EQ(ProfileWord(sensor.ctx.Table, row, sensor.Read(row)), *profile.Word(row)) << row;
     for (size_t i = 1; i < loaded.notWritten.size(); ++i) {
         const int16_t row = loaded.notWritten[i];
         EXPECT_NE(ProfileWord(sensor.ctx.Table, row, sensor.Read(row)), *profile.Word(row)) << row;
@@ -204,7 +213,8 @@ TEST_F(ProfileOnSimulatedSensor, CompareWithEqualAndDifferentSensors) {
     const ProfileParse partial =
         ParseProfile("[device]\nmodel = Kyrin27125\n[registers]\nSMPL_PRD = 0x0001\n", sensor.ctx.Table);
     ASSERT_TRUE(partial.profile);
-    EXPECT_TRUE(CompareProfiles(*partial.profile, Narrowed(*mine.profile, *partial.profile), sensor.ctx.Table).Equal());
+    EXPECT_TRUE(CompareProfiles(*partial.profile, Narrowed(*mine.profile, *partial.profile), sensor.ctx.Table)
+                    .Equal());
     const ProfileComparison narrowed =
         CompareProfiles(*partial.profile, Narrowed(*changed.profile, *partial.profile), sensor.ctx.Table);
     ASSERT_EQ(narrowed.registers.size(), 1u);
@@ -215,7 +225,8 @@ TEST_F(ProfileOnSimulatedSensor, SaveThatCannotWriteLeavesTheOldFile) {
     const fs::path file = dir / "missing-folder" / "a.profile";
     const ProfileSaveResult result = SaveProfile(Device(), file, "", "");
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.message.find("could not be written: No such file or directory"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("could not be written: No such file or directory"), std::string::npos)
+        << result.message;
 }
 
 // Each fault of a file is found before anything is written, and named with its line.
@@ -229,7 +240,8 @@ TEST(ProfileValidation, EachFaultIsNamedWithItsLine) {
     } cases[] = {
         {head + "XGYRO_OF = 0x0001\n", "line 5: unknown register \"XGYRO_OF\""},
         {head + "SMPL_PRD = 0x0008\n", "line 5: SMPL_PRD appears twice (first on line 4)"},
-        {head + "ALM_SMPL1 = 0x0100\n", "line 5: 0x0100 is outside the field of ALM_SMPL1 (8 bits, 0x0000 to 0x00FF)"},
+        {head + "ALM_SMPL1 = 0x0100\n",
+         "line 5: 0x0100 is outside the field of ALM_SMPL1 (8 bits, 0x0000 to 0x00FF)"},
         {head + "XGYRO_OFF = 0x1000\n",
          "line 5: 0x1000 is outside the field of XGYRO_OFF (13-bit two's complement, 0xF000 to 0x0FFF)"},
         {head + "MSC_CTRL = 0x0104\n",
@@ -238,20 +250,28 @@ TEST(ProfileValidation, EachFaultIsNamedWithItsLine) {
          "line 5: GPIO_CTRL 0x0201 sets the level of a line that is an input (directions 0x0001)"},
         {head + "ALM_MAG2 = 0x4000\n", "line 5: ALM_MAG2 0x4000 sets bit 14, which is written as 0"},
         {head + "SLP_CNT = 0x0001\n",
-         "line 5: SLP_CNT is not part of a profile (only the writable configuration and calibration registers are)"},
+         "line 5: SLP_CNT is not part of a profile (only the writable configuration and calibration "
+         "registers are)"},
         {head + "COMMAND = 0x0008\n",
-         "line 5: COMMAND is not part of a profile (only the writable configuration and calibration registers are)"},
+         "line 5: COMMAND is not part of a profile (only the writable configuration and calibration "
+         "registers are)"},
         {head + "AUX_DAC = 4095\n", "line 5: \"4095\" is not a hexadecimal word (0x and one to four digits)"},
-        {head + "AUX_DAC = 0x10000\n", "line 5: \"0x10000\" is not a hexadecimal word (0x and one to four digits)"},
+        {head + "AUX_DAC = 0x10000\n",
+         "line 5: \"0x10000\" is not a hexadecimal word (0x and one to four digits)"},
         {head + "AUX_DAC\n", "line 5: \"AUX_DAC\" is neither a section heading nor a NAME = VALUE line"},
-        {head + "[alarms]\n", "line 5: unknown section \"[alarms]\" (a profile has [device] and [registers])"},
+        {head + "[alarms]\n",
+         "line 5: unknown section \"[alarms]\" (a profile has [device] and [registers])"},
         {"SMPL_PRD = 0x0001\n", "line 1: \"SMPL_PRD\" stands before the [device] and [registers] sections"},
-        {"[device]\nmodel = Kyrin27130\n", "line 2: unknown device model \"Kyrin27130\" (Kyrin27125 or Kyrin27120)"},
-        {"[device]\nmodel = Kyrin27125\nmodel = Kyrin27120\n", "line 3: model appears twice (first on line 2)"},
+        {"[device]\nmodel = Kyrin27130\n",
+         "line 2: unknown device model \"Kyrin27130\" (Kyrin27125 or Kyrin27120)"},
+        {"[device]\nmodel = Kyrin27125\nmodel = Kyrin27120\n",
+         "line 3: model appears twice (first on line 2)"},
         {"[device]\nmodel = Kyrin27125\nproduct_id = 0x69F0\n[registers]\nSMPL_PRD = 0x0001\n",
          "line 3: product ID 0x69F0 is not that of the Kyrin27125 (0x69F5)"},
-        {"[device]\nowner = me\n", "line 2: unknown key \"owner\" in [device] (model, product_id, saved, program)"},
-        {"[registers]\nSMPL_PRD = 0x0001\n", "the file names no device model (a \"model = \" line in [device])"},
+        {"[device]\nowner = me\n",
+         "line 2: unknown key \"owner\" in [device] (model, product_id, saved, program)"},
+        {"[registers]\nSMPL_PRD = 0x0001\n",
+         "the file names no device model (a \"model = \" line in [device])"},
         {"[device]\nmodel = Kyrin27125\n", "the file holds no registers (a [registers] section)"},
     };
     for (const Case& c : cases) {
