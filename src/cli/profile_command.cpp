@@ -28,7 +28,7 @@ ProfileDevice DeviceOf(CommandRun& run) {
     return {{ctx.Registers, ctx.LastRead, ctx.services.delay},
             ctx.Table,
             ctx.Shadows,
-            [&messages = run.messages] { return messages.failed; }};
+            [&messages = run.messages] { return messages.failed.load(); }};
 }
 
 int Save(CommandRun& run, const std::string& path) {
