@@ -25,9 +25,9 @@ constexpr std::array Options{CommandOption{"--flash", false, ApplyFlash}};
 
 ProfileDevice DeviceOf(CommandRun& run) {
     Context& ctx = run.ctx;
-    return {{ctx.Registers, ctx.LastRead, ctx.services.delay},
-            ctx.Table,
-            ctx.Shadows,
+    return {{ctx.device.Registers, ctx.device.LastRead, ctx.services.delay},
+            ctx.device.Table,
+            ctx.device.Shadows,
             [&messages = run.messages] { return messages.failed.load(); }};
 }
 
@@ -42,7 +42,7 @@ int Save(CommandRun& run, const std::string& path) {
 
 int Load(CommandRun& run, const std::string& path) {
     // The whole file is checked before the sensor is reached: a bad file writes nothing.
-    const ProfileParse parsed = ReadProfileFile(path, run.ctx.Table);
+    const ProfileParse parsed = ReadProfileFile(path, run.ctx.device.Table);
     if (!parsed.profile) {
         run.err << "kyrin-cli: " << parsed.error << "; nothing was written\n";
         return ExitFailed;
@@ -57,7 +57,7 @@ int Load(CommandRun& run, const std::string& path) {
 }
 
 int Diff(CommandRun& run, const std::string& first, const std::string* second) {
-    const ProfileParse a = ReadProfileFile(first, run.ctx.Table);
+    const ProfileParse a = ReadProfileFile(first, run.ctx.device.Table);
     if (!a.profile) {
         run.err << "kyrin-cli: " << a.error << '\n';
         return DiffTrouble;
@@ -65,7 +65,7 @@ int Diff(CommandRun& run, const std::string& first, const std::string* second) {
     Profile other;
     std::string otherName = "sensor";
     if (second) {
-        const ProfileParse b = ReadProfileFile(*second, run.ctx.Table);
+        const ProfileParse b = ReadProfileFile(*second, run.ctx.device.Table);
         if (!b.profile) {
             run.err << "kyrin-cli: " << b.error << '\n';
             return DiffTrouble;
@@ -81,7 +81,7 @@ int Diff(CommandRun& run, const std::string& first, const std::string* second) {
         }
         other = Narrowed(*sensor.profile, *a.profile);
     }
-    const ProfileComparison comparison = CompareProfiles(*a.profile, other, run.ctx.Table);
+    const ProfileComparison comparison = CompareProfiles(*a.profile, other, run.ctx.device.Table);
     if (comparison.Equal()) {
         run.out << "No differences in " << a.profile->entries.size() << " registers\n";
         return DiffEqual;

@@ -9,7 +9,7 @@
 #include "configuration/calibration.h"
 #include "configuration/operational_control.h"
 #include "configuration/register_browser.h"
-#include "registers/gyro_scale.h"
+#include "registers/sensor_models.h"
 
 namespace kyrin {
 
@@ -39,8 +39,8 @@ void WriteProfileRegister(const ProfileDevice& device, int16_t row, int32_t word
             update.WriteAndWait(row, word, SampleRateWaitMs);
             break;
         case SENS_AVG:
-            update.WriteAndWait(row, word, 0.0f);
-            SETGYROSCALES(update.registers, update.lastRead, device.table);
+            // Its read-back rescales the gyroscope rows to the range the sensor now holds.
+            update.WriteAndReadBack(row, word);
             break;
         case GPIO_CTRL:
             UpdateGpio(update, device.shadows, word);
@@ -78,7 +78,7 @@ std::string NameList(const std::vector<int16_t>& rows) {
 std::string ModelProblem(int32_t productId, const Profile& profile) {
     const std::string line = profile.modelLine > 0 ? "line " + std::to_string(profile.modelLine) + ": " : "";
     const auto id = static_cast<uint16_t>(productId);
-    if (id == Kyrin27125 || id == Kyrin27120) {
+    if (SensorModelWithProductId(id)) {
         if (id == profile.model) return {};
         return line + "the profile is for the " + ModelName(profile.model) + ", the sensor is a " +
                ModelName(id);
@@ -97,7 +97,7 @@ std::span<const int16_t> ProfileLoadOrder() {
 SensorProfile ReadSensorProfile(const ProfileDevice& device) {
     const auto id = static_cast<uint16_t>(device.update.Read(PROD_ID));
     if (Failed(device)) return {std::nullopt, "the sensor could not be read"};
-    if (id != Kyrin27125 && id != Kyrin27120) {
+    if (!SensorModelWithProductId(id)) {
         if (id == 0x0000 || id == 0xFFFF)
             return {std::nullopt, "No sensor answers (PROD_ID " + WordToHex(id) + ")"};
         return {std::nullopt, "the sensor answers with product ID " + WordToHex(id) + ", not a known model"};

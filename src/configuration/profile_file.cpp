@@ -13,6 +13,7 @@
 #include "configuration/operational_control.h"
 #include "registers/gyro_scale.h"
 #include "registers/register_access.h"
+#include "registers/sensor_models.h"
 
 namespace kyrin {
 
@@ -207,6 +208,7 @@ std::optional<std::string> ProfileWordProblem(const RegisterTable& table, int16_
 }
 
 std::string ModelName(int model) {
+    if (const SensorModel* m = FindSensorModel(model)) return m->Name;
     return "Kyrin" + std::to_string(model);
 }
 

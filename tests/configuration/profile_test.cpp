@@ -27,9 +27,10 @@ class ProfileOnSimulatedSensor : public ::testing::Test {
 
     static ProfileDevice DeviceOf(test::SimulatedContext& s) {
         Context& ctx = s.ctx;
-        return {{ctx.Registers, ctx.LastRead, ctx.services.delay}, ctx.Table, ctx.Shadows, [&s] {
-                    return !s.messages.shown.empty();
-                }};
+        return {{ctx.device.Registers, ctx.device.LastRead, ctx.services.delay},
+                ctx.device.Table,
+                ctx.device.Shadows,
+                [&s] { return !s.messages.shown.empty(); }};
     }
     ProfileDevice Device() { return DeviceOf(sensor); }
 
@@ -45,7 +46,7 @@ class ProfileOnSimulatedSensor : public ::testing::Test {
     std::vector<std::pair<int16_t, int32_t>> SensorWords() {
         std::vector<std::pair<int16_t, int32_t>> words;
         for (int16_t row : ProfileRows())
-            words.emplace_back(row, ProfileWord(sensor.ctx.Table, row, sensor.Read(row)));
+            words.emplace_back(row, ProfileWord(sensor.ctx.device.Table, row, sensor.Read(row)));
         return words;
     }
 
@@ -90,16 +91,16 @@ TEST_F(ProfileOnSimulatedSensor, SavedProfileLoadsEveryRegisterBackAfterFiveWere
     sensor.Write(ZMAGN_SIF, 100);
     ASSERT_NE(SensorWords(), saved);
 
-    const ProfileParse parsed = ReadProfileFile(file, sensor.ctx.Table);
+    const ProfileParse parsed = ReadProfileFile(file, sensor.ctx.device.Table);
     ASSERT_TRUE(parsed.profile) << parsed.error;
     const ProfileLoadResult loaded = LoadProfile(Device(), *parsed.profile, false);
     EXPECT_TRUE(loaded.ok) << loaded.message;
     EXPECT_TRUE(loaded.differences.empty());
     EXPECT_EQ(SensorWords(), saved);
-    EXPECT_EQ(sensor.ctx.Shadows.MscCtrlShadow, 0);
-    EXPECT_EQ(sensor.ctx.Shadows.AlmCtrlShadow, 0x2B47);
+    EXPECT_EQ(sensor.ctx.device.Shadows.MscCtrlShadow, 0);
+    EXPECT_EQ(sensor.ctx.device.Shadows.AlmCtrlShadow, 0x2B47);
     // The gyroscope outputs are scaled for the range loaded (300 deg/sec again).
-    EXPECT_FLOAT_EQ(sensor.ctx.Table.Rows[XGYRO_OUT].RegScale, 0.05f);
+    EXPECT_FLOAT_EQ(sensor.ctx.device.Table.Rows[XGYRO_OUT].RegScale, 0.05f);
 }
 
 TEST_F(ProfileOnSimulatedSensor, SelfTestBitAndInputLevelsAreNotPartOfTheProfile) {
@@ -117,9 +118,9 @@ TEST_F(ProfileOnSimulatedSensor, RangeIsWrittenBeforeTheAlarmLevelItScales) {
     const std::string text =
         "[device]\nmodel = Kyrin27125\n[registers]\n"
         "SENS_AVG = 0x0104\nALM_CTRL = 0x0200\nALM_MAG1 = 0x8320\n";
-    const ProfileParse parsed = ParseProfile(text, sensor.ctx.Table);
+    const ProfileParse parsed = ParseProfile(text, sensor.ctx.device.Table);
     ASSERT_TRUE(parsed.profile) << parsed.error;
-    EXPECT_NE(FormatProfile(*parsed.profile, sensor.ctx.Table)
+    EXPECT_NE(FormatProfile(*parsed.profile, sensor.ctx.device.Table)
                   .find("ALM_MAG1  = 0x8320  # X_Gyro greater than 10.000 deg/sec"),
               std::string::npos);
 
@@ -130,9 +131,10 @@ TEST_F(ProfileOnSimulatedSensor, RangeIsWrittenBeforeTheAlarmLevelItScales) {
     EXPECT_LT(at(ALM_CTRL), at(ALM_MAG1));
 
     // The alarm window, opened now, shows the level the profile's comment states.
-    const RegisterUpdate update{sensor.ctx.Registers, sensor.ctx.LastRead, sensor.ctx.services.delay};
-    const AlarmUpdates alarms(update, sensor.ctx.Table, sensor.ctx.Shadows);
-    const AlarmSetupView view = ViewAlarmSetup(sensor.ctx.Table, alarms.ReadWords(), '.');
+    const RegisterUpdate update{sensor.ctx.device.Registers, sensor.ctx.device.LastRead,
+                                sensor.ctx.services.delay};
+    const AlarmUpdates alarms(update, sensor.ctx.device.Table, sensor.ctx.device.Shadows);
+    const AlarmSetupView view = ViewAlarmSetup(sensor.ctx.device.Table, alarms.ReadWords(), '.');
     EXPECT_EQ(view.alarms[0].level.text, "10.000");
     EXPECT_TRUE(view.alarms[0].greater);
 }
@@ -140,7 +142,7 @@ TEST_F(ProfileOnSimulatedSensor, RangeIsWrittenBeforeTheAlarmLevelItScales) {
 TEST_F(ProfileOnSimulatedSensor, ProfileOfTheOtherModelWritesNothing) {
     const std::string text =
         "# for the other one\n[device]\nmodel = Kyrin27120\n[registers]\nSMPL_PRD = 0x0007\n";
-    const ProfileParse parsed = ParseProfile(text, sensor.ctx.Table);
+    const ProfileParse parsed = ParseProfile(text, sensor.ctx.device.Table);
     ASSERT_TRUE(parsed.profile) << parsed.error;
     const ProfileLoadResult loaded = LoadProfile(Device(), *parsed.profile, true);
     EXPECT_FALSE(loaded.ok);
@@ -179,12 +181,12 @@ TEST_F(ProfileOnSimulatedSensor, LoadThatLosesTheCardHalfWaySaysWhichRegistersWe
 
     // What the sensor holds, seen over the parallel adapter: the registers said to be written
     // hold the profile's words, those after the failing one their factory words.
-    sensor.ctx.AppSettings.Interface = InterfaceParallel;
+    sensor.ctx.device.AppSettings.Interface = InterfaceParallel;
     for (int16_t row : loaded.written)
-        EXPECT_EQ(ProfileWord(sensor.ctx.Table, row, sensor.Read(row)), *profile.Word(row)) << row;
+        EXPECT_EQ(ProfileWord(sensor.ctx.device.Table, row, sensor.Read(row)), *profile.Word(row)) << row;
     for (size_t i = 1; i < loaded.notWritten.size(); ++i) {
         const int16_t row = loaded.notWritten[i];
-        EXPECT_NE(ProfileWord(sensor.ctx.Table, row, sensor.Read(row)), *profile.Word(row)) << row;
+        EXPECT_NE(ProfileWord(sensor.ctx.device.Table, row, sensor.Read(row)), *profile.Word(row)) << row;
     }
 }
 
@@ -194,12 +196,13 @@ TEST_F(ProfileOnSimulatedSensor, CompareWithEqualAndDifferentSensors) {
     ASSERT_TRUE(mine.profile);
     const SensorProfile same = ReadSensorProfile(DeviceOf(other));
     ASSERT_TRUE(same.profile);
-    EXPECT_TRUE(CompareProfiles(*mine.profile, *same.profile, sensor.ctx.Table).Equal());
+    EXPECT_TRUE(CompareProfiles(*mine.profile, *same.profile, sensor.ctx.device.Table).Equal());
 
     other.Write(SMPL_PRD, 0x07);
     other.Write(YACCL_OFF, 300);
     const SensorProfile changed = ReadSensorProfile(DeviceOf(other));
-    const ProfileComparison comparison = CompareProfiles(*mine.profile, *changed.profile, sensor.ctx.Table);
+    const ProfileComparison comparison =
+        CompareProfiles(*mine.profile, *changed.profile, sensor.ctx.device.Table);
     EXPECT_FALSE(comparison.Equal());
     ASSERT_EQ(comparison.registers.size(), 2u);
     EXPECT_EQ(comparison.registers[0].row, YACCL_OFF);
@@ -210,13 +213,14 @@ TEST_F(ProfileOnSimulatedSensor, CompareWithEqualAndDifferentSensors) {
               "SMPL_PRD\t0x0001\t819.202 SPS\t0x0007\t204.801 SPS\n");
 
     // A profile of a few registers is compared on those alone.
-    const ProfileParse partial =
-        ParseProfile("[device]\nmodel = Kyrin27125\n[registers]\nSMPL_PRD = 0x0001\n", sensor.ctx.Table);
+    const ProfileParse partial = ParseProfile(
+        "[device]\nmodel = Kyrin27125\n[registers]\nSMPL_PRD = 0x0001\n", sensor.ctx.device.Table);
     ASSERT_TRUE(partial.profile);
-    EXPECT_TRUE(CompareProfiles(*partial.profile, Narrowed(*mine.profile, *partial.profile), sensor.ctx.Table)
-                    .Equal());
-    const ProfileComparison narrowed =
-        CompareProfiles(*partial.profile, Narrowed(*changed.profile, *partial.profile), sensor.ctx.Table);
+    EXPECT_TRUE(
+        CompareProfiles(*partial.profile, Narrowed(*mine.profile, *partial.profile), sensor.ctx.device.Table)
+            .Equal());
+    const ProfileComparison narrowed = CompareProfiles(
+        *partial.profile, Narrowed(*changed.profile, *partial.profile), sensor.ctx.device.Table);
     ASSERT_EQ(narrowed.registers.size(), 1u);
     EXPECT_EQ(narrowed.registers[0].row, SMPL_PRD);
 }
