@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace kyrin {
 
@@ -13,6 +14,10 @@ float SystemClock::TimeOfDay() {
     localtime_r(&t, &local);
     const double fraction = duration<double>(now.time_since_epoch() % seconds(1)).count();
     return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction);
+}
+
+void Clock::Rest(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 double SystemClock::MonotonicSeconds() {

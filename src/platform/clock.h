@@ -11,6 +11,9 @@ class Clock {
     virtual float TimeOfDay() = 0;
     /// Seconds since an arbitrary fixed point; never goes backwards, never wraps.
     virtual double MonotonicSeconds() = 0;
+    /// Rests the calling thread for about `seconds` of this clock's time (no precision: a
+    /// capture thread between samples). The real clock sleeps.
+    virtual void Rest(double seconds);
 };
 
 /// The real clock: std::chrono's system clock for the time of day, steady_clock for the rest.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/clock.h"
@@ -13,12 +14,15 @@ class VirtualClock final : public Clock {
 
     float TimeOfDay() override { return static_cast<float>(std::fmod(startOfDay_ + elapsed_, 86400.0)); }
     double MonotonicSeconds() override { return elapsed_; }
+    /// A rest passes at once, the clock moving on by it.
+    void Rest(double seconds) override { Advance(seconds); }
 
-    void Advance(double seconds) { elapsed_ += seconds; }
+    /// Atomic, so that a capture thread and the test's thread may both move and read it.
+    void Advance(double seconds) { elapsed_.fetch_add(seconds); }
 
   private:
     double startOfDay_;
-    double elapsed_ = 0.0;
+    std::atomic<double> elapsed_ = 0.0;
 };
 
 }  // namespace kyrin

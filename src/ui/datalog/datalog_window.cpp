@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "datalog/datalog_run.h"
+#include "program/every_sample_datalog.h"
+#include "ui/analysis/noise_window.h"
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/window_support.h"
 
@@ -52,6 +54,13 @@ class DatalogWindow::RunHooks final : public DatalogRunHooks {
     void ShowFileNumber(int64_t file) override { w_.txtFileNum->setText(QString::number(file)); }
     void DoEvents() override { w_.env_.toolkit.DoEvents(); }
     bool EndRequested() override { return w_.cmdStartDatalog->text() == StartCaption; }
+    void FileWritten(int64_t file) override {
+        w_.written_.push_back(w_.directory_ / DatalogFileName(w_.stem_, file, format_));
+        if (fileWritten_) fileWritten_(file);
+    }
+
+    DatalogFormat format_;
+    std::function<void(int64_t)> fileWritten_;  // the every-sample run's time stamps follow
 
   private:
     DatalogWindow& w_;
@@ -66,6 +75,8 @@ DatalogWindow::DatalogWindow(AppEnvironment& env, QWidget* owner) : QDialog(owne
     left->addWidget(BuildFileSetup());
     left->addWidget(BuildFileInformation());
     left->addWidget(BuildDataFormat());
+    chkEverySample = MakeCheckBox(this, "chkEverySample", "Every sample");
+    left->addWidget(chkEverySample);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addWidget(BuildDataSelection(), 0, Qt::AlignTop);
@@ -73,6 +84,13 @@ DatalogWindow::DatalogWindow(AppEnvironment& env, QWidget* owner) : QDialog(owne
     cmdStartDatalog = MakeButton(this, "cmdStartDatalog", StartCaption);
     MakeBold(*cmdStartDatalog);
     cmdStartDatalog->setMinimumHeight(36);
+    cmdAnalyze = MakeButton(this, "cmdAnalyze", "Analyze");
+    cmdAnalyze->setMinimumHeight(36);
+    cmdAnalyze->setEnabled(false);
+    lblRunSummary = MakeLabel(this, "lblRunSummary", "");
+    lblRunSummary->setAccessibleName("Run Summary");
+    ExposeShownText(*lblRunSummary);
+    lblRunSummary->hide();
     LBLDatalogInProgress = MakeLabel(this, "LBLDatalogInProgress", InProgressText);
     LBLDatalogInProgress->setAlignment(Qt::AlignCenter);
     LBLDatalogInProgress->setAutoFillBackground(true);
@@ -88,8 +106,12 @@ DatalogWindow::DatalogWindow(AppEnvironment& env, QWidget* owner) : QDialog(owne
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
-    layout->addWidget(cmdStartDatalog);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdStartDatalog, 1);
+    buttons->addWidget(cmdAnalyze);
+    layout->addLayout(buttons);
     layout->addWidget(LBLDatalogInProgress);
+    layout->addWidget(lblRunSummary);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(txtSamplesPerFile, &QLineEdit::textChanged, this, [this] { txtSamplesPerFile_Change(); });
@@ -98,6 +120,8 @@ DatalogWindow::DatalogWindow(AppEnvironment& env, QWidget* owner) : QDialog(owne
     connect(txtDirectory, &QLineEdit::textChanged, this, [this] { txtDirectory_Change(); });
     connect(txtFileName, &QLineEdit::textChanged, this, [this] { txtFileName_Change(); });
     connect(cmdStartDatalog, &QPushButton::clicked, this, [this] { cmdStartDatalog_Click(); });
+    connect(chkEverySample, &QCheckBox::toggled, this, [this] { chkEverySample_Click(); });
+    connect(cmdAnalyze, &QPushButton::clicked, this, [this] { cmdAnalyze_Click(); });
 }
 
 QGroupBox* DatalogWindow::BuildFileSetup() {
@@ -242,28 +266,84 @@ void DatalogWindow::cmdStartDatalog_Click() {
     }
 }
 
+void DatalogWindow::chkEverySample_Click() {
+    if (!running_) txtSampleDelay->setEnabled(!chkEverySample->isChecked());
+}
+
 void DatalogWindow::RunDatalog() {
     Context& ctx = env_.ctx;
     running_ = true;
     const DatalogFormat format = DatalogFormatFor(ctx.services.locale);
-    const DatalogSettings settings = SettingsFromControls();
+    DatalogSettings settings = SettingsFromControls();
     LBLDatalogInProgress->show();
+    lblRunSummary->hide();
+    lblRunSummary->clear();
+    written_.clear();
+    cmdAnalyze->setEnabled(false);
     SetInputsEnabled(false);
 
-    RegisterSampler sampler(ctx.device.Registers, ctx.device.LastRead, settings.channels, settings.lsb,
-                            format, LinkReadiness(ctx.device.AppSettings, ctx.device.Cards));
     RunHooks hooks(*this);
-    RunDatalogFiles(settings, format, directory_, sampler, hooks,
-                    {ctx.services.clock, ctx.services.delay, ctx.services.locale, env_.toolkit, files_});
+    hooks.format_ = format;
+    if (chkEverySample->isChecked()) {
+        RunEverySample(settings, format, hooks);
+    } else {
+        RegisterSampler sampler(ctx.device.Registers, ctx.device.LastRead, settings.channels, settings.lsb,
+                                format, LinkReadiness(ctx.device.AppSettings, ctx.device.Cards));
+        RunDatalogFiles(settings, format, directory_, sampler, hooks,
+                        {ctx.services.clock, ctx.services.delay, ctx.services.locale, env_.toolkit, files_});
+    }
 
     LBLDatalogInProgress->hide();
     SetCaption(*cmdStartDatalog, StartCaption);
     SetInputsEnabled(true);
+    cmdAnalyze->setEnabled(!written_.empty());
     running_ = false;
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         QDialog::reject();
     }
+}
+
+void DatalogWindow::RunEverySample(const DatalogSettings& plain, const DatalogFormat& format,
+                                   RunHooks& hooks) {
+    Context& ctx = env_.ctx;
+    DatalogSettings settings = plain;
+    settings.sampleDelayMs = 0;  // the sensor's own rate paces the samples
+    std::vector<std::string> notices;
+    const std::function<bool()> ready = LinkReadiness(ctx.device.AppSettings, ctx.device.Cards);
+    Clock& clock = ctx.services.clock;
+    EverySampleDatalog sampler(
+        ctx, settings, format, directory_, files_, [ready] { return !ready(); },
+        EverySampleNotices{[&notices](const std::string& name, const std::string& reason) {
+                               notices.push_back("The time stamps could not be written to " + name + ": " +
+                                                 reason);
+                           },
+                           [&notices](double seconds) {
+                               notices.push_back("No new sample came from the sensor in " +
+                                                 QString::number(seconds, 'f', 1).toStdString() +
+                                                 " s; the run ended there.");
+                           }},
+        [&clock](double seconds) { clock.Rest(seconds); });
+    hooks.fileWritten_ = [&sampler](int64_t file) { sampler.FileWritten(file); };
+    RunDatalogFiles(settings, format, directory_, sampler, hooks,
+                    {ctx.services.clock, ctx.services.delay, ctx.services.locale, env_.toolkit, files_});
+    hooks.fileWritten_ = nullptr;
+    const CaptureSummary summary = sampler.Finish();
+    lblRunSummary->setText(QStringLiteral("Samples kept %1, missed %2, repeated %3")
+                               .arg(summary.Kept)
+                               .arg(summary.Missed)
+                               .arg(summary.Duplicates));
+    lblRunSummary->show();
+    for (const std::string& notice : notices)
+        env_.toolkit.MessageBox(notice, std::nullopt, MessageIcon::Exclamation);
+}
+
+void DatalogWindow::cmdAnalyze_Click() {
+    if (written_.empty()) return;
+    NoiseWindow window(env_, this);
+    window.Form_Load();
+    window.OpenFiles(written_);
+    env_.toolkit.ShowModal(window);
 }
 
 void DatalogWindow::reject() {
@@ -278,9 +358,10 @@ void DatalogWindow::reject() {
 
 void DatalogWindow::SetInputsEnabled(bool enabled) {
     for (size_t k = 1; k < CheckReg.size(); ++k) CheckReg[k]->setEnabled(enabled);
-    for (QWidget* w : std::initializer_list<QWidget*>{OpUnits, OpLSB, txtSamplesPerFile, txtSampleDelay,
-                                                      txtFilesPerSession, txtDirectory, txtFileName})
+    for (QWidget* w : std::initializer_list<QWidget*>{OpUnits, OpLSB, txtSamplesPerFile, txtFilesPerSession,
+                                                      txtDirectory, txtFileName, chkEverySample})
         w->setEnabled(enabled);
+    txtSampleDelay->setEnabled(enabled && !chkEverySample->isChecked());
 }
 
 DatalogSettings DatalogWindow::SettingsFromControls() const {

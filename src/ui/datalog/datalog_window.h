@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "datalog/datalog_file_store.h"
 #include "datalog/datalog_settings.h"
@@ -36,9 +37,16 @@ class DatalogWindow : public QDialog {
     void txtFilesPerSession_Change();
     void txtDirectory_Change();
     void txtFileName_Change();
+    /// "Every sample" ticked: the sample delay does not apply.
+    void chkEverySample_Click();
     void cmdStartDatalog_Click();
     /// One run with the current settings; returns when it has ended.
     void RunDatalog();
+    /// The Noise Analysis window on the files the last run wrote.
+    void cmdAnalyze_Click();
+
+    /// The data files the last run wrote, in order.
+    const std::vector<std::filesystem::path>& WrittenFiles() const { return written_; }
 
     /// The folder the files go to (the one the directory box shows).
     const std::filesystem::path& Directory() const { return directory_; }
@@ -54,6 +62,9 @@ class DatalogWindow : public QDialog {
     QGroupBox* BuildDataFormat();
     QGroupBox* BuildDataSelection();
     void SetInputsEnabled(bool enabled);
+    /// The run of every sample: the files of a plain run, their time stamps beside them, and
+    /// the summary shown when it ends.
+    void RunEverySample(const DatalogSettings& settings, const DatalogFormat& format, RunHooks& hooks);
     DatalogSettings SettingsFromControls() const;
     void CentreOnOwner();
     char DecimalSeparator() const;
@@ -65,6 +76,7 @@ class DatalogWindow : public QDialog {
     std::string stem_;
     bool running_ = false;
     bool closeAfterRun_ = false;
+    std::vector<std::filesystem::path> written_;
 
     QLineEdit* txtSamplesPerFile = nullptr;
     QLineEdit* txtSampleDelay = nullptr;
@@ -75,8 +87,11 @@ class DatalogWindow : public QDialog {
     QLabel* lblFext = nullptr;
     QRadioButton* OpUnits = nullptr;
     QRadioButton* OpLSB = nullptr;
+    QCheckBox* chkEverySample = nullptr;
     std::array<QCheckBox*, 13> CheckReg{};  // 1..12
     QPushButton* cmdStartDatalog = nullptr;
+    QPushButton* cmdAnalyze = nullptr;
+    QLabel* lblRunSummary = nullptr;
     QLabel* LBLDatalogInProgress = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -142,6 +143,14 @@ void QtToolkit::WaitForEvents(int maxMs) {
 
 void QtToolkit::MessageBox(const std::string& text, const std::optional<std::string>& title,
                            MessageIcon icon) {
+    // A capture thread that reports a failure of the link: the box is the window thread's to
+    // show, at its next event pass, while the thread goes on to end its capture.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this, text, title, icon] { MessageBox(text, title, icon); },
+            Qt::QueuedConnection);
+        return;
+    }
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(title ? *title : title_));
     box.setText(QString::fromStdString(text));

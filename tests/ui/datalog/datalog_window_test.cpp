@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <regex>
 #include <set>
 
 #include "datalog/datalog_fakes.h"
@@ -18,6 +20,7 @@
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_toolkit.h"
 #include "support/virtual_delay.h"
+#include "ui/analysis/noise_window.h"
 #include "ui/tool_windows.h"
 
 namespace kyrin {
@@ -113,6 +116,10 @@ TEST(DatalogWindow, LoadsItsDefaultsCentredOnTheMainWindow) {
     EXPECT_EQ(Find<QRadioButton>(w, "OpLSB").text(), "LSB's");
     EXPECT_EQ(t.Start().text(), "Start Datalog");
     EXPECT_TRUE(t.Start().font().bold());
+    EXPECT_EQ(Find<QCheckBox>(w, "chkEverySample").text(), "Every sample");
+    EXPECT_FALSE(Find<QCheckBox>(w, "chkEverySample").isChecked());
+    EXPECT_EQ(Find<QPushButton>(w, "cmdAnalyze").text(), "Analyze");
+    EXPECT_FALSE(Find<QPushButton>(w, "cmdAnalyze").isEnabled());  // until a run has written files
 
     const char* labels[] = {"Power Supply", "X Gyro", "Y Gyro", "Z Gyro", "X Accel",     "Y Accel",
                             "Z Accel",      "X Magn", "Y Magn", "Z Magn", "Temperature", "AUX_ADC"};
@@ -324,6 +331,124 @@ TEST(DatalogWindow, ProgramFolderThatCannotBeWrittenGivesWayToTheCurrentFolder) 
     EXPECT_EQ(Find<QLineEdit>(w, "txtDirectory").text().toStdString(),
               std::filesystem::current_path().string());
     EXPECT_EQ(w.Directory(), std::filesystem::current_path());
+}
+
+// The lines of a datalog text, without their CR LF.
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+        if (end == std::string::npos) break;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+TEST(DatalogWindow, EverySampleRunKeepsThePlainLayoutAddsTheTimesAndShowsTheSummary) {
+    LoadedWindow t;
+    QCheckBox& every = Find<QCheckBox>(t.w, "chkEverySample");
+    QLabel& summary = Find<QLabel>(t.w, "lblRunSummary");
+    t.Check(11).setChecked(true);  // X Gyro and Temperature
+    t.Box("txtSamplesPerFile").setText("5");
+    t.Box("txtFileName").setText("plain");
+    t.Start().click();
+    EXPECT_EQ(t.e.folder.Names(), (std::vector<std::string>{"plain_1.csv"}));
+    EXPECT_TRUE(summary.isHidden());  // a plain run as before: no time stamps, no summary
+
+    every.setChecked(true);
+    EXPECT_FALSE(t.Box("txtSampleDelay").isEnabled());
+    t.Box("txtSamplesPerFile").setText("30");
+    t.Box("txtFilesPerSession").setText("2");
+    t.Box("txtFileName").setText("DATALOG");
+    t.Start().click();
+    EXPECT_EQ(t.Start().text(), "Start Datalog");
+    EXPECT_FALSE(t.Box("txtSampleDelay").isEnabled());  // still ticked after the run
+    EXPECT_TRUE(every.isEnabled());
+    EXPECT_TRUE(t.e.toolkit.Messages().empty()) << t.e.toolkit.Texts().front();
+
+    const std::vector<std::string> plain = TextLines(t.e.folder.Read("plain_1.csv"));
+    ASSERT_EQ(plain.size(), 7u + 5u);
+    for (int f : {1, 2}) {
+        SCOPED_TRACE(f);
+        const std::string stem = "DATALOG_" + std::to_string(f);
+        const std::vector<std::string> data = TextLines(t.e.folder.Read(stem + ".csv"));
+        ASSERT_EQ(data.size(), 7u + 30u);
+        EXPECT_EQ(data[0], "File Name," + stem + ".csv");
+        for (size_t i : {1u, 2u, 3u, 4u})
+            EXPECT_EQ(data[i].substr(0, data[i].find(',')), plain[i].substr(0, plain[i].find(',')));
+        EXPECT_EQ(data[5], " ");
+        EXPECT_EQ(data[6], plain[6]);  // "Sample #,XgND,X Gryo,TND,Temp,"
+        for (size_t i = 7; i < data.size(); ++i) {
+            EXPECT_TRUE(data[i].starts_with(std::to_string(i - 6) + ",1,")) << data[i];  // every sample new
+            EXPECT_TRUE(data[i].ends_with(",1,25,")) << data[i];
+        }
+        const std::vector<std::string> times = TextLines(t.e.folder.Read(stem + ".times.csv"));
+        ASSERT_EQ(times.size(), 31u);
+        EXPECT_EQ(times[0], "Sample,Seconds");
+        EXPECT_EQ(times[1], "1,0.000000");
+        double previous = -1;
+        for (size_t i = 1; i < times.size(); ++i) {
+            const size_t comma = times[i].find(',');
+            EXPECT_EQ(times[i].substr(0, comma), std::to_string(i));
+            const double seconds = std::stod(times[i].substr(comma + 1));
+            EXPECT_GT(seconds, previous);
+            previous = seconds;
+        }
+    }
+    EXPECT_EQ(t.e.folder.Names(),
+              (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_1.times.csv", "DATALOG_2.csv",
+                                        "DATALOG_2.times.csv", "plain_1.csv"}));
+    EXPECT_FALSE(summary.isHidden());
+    EXPECT_TRUE(std::regex_match(summary.text().toStdString(),
+                                 std::regex("Samples kept 60, missed \\d+, repeated 0")))
+        << summary.text().toStdString();
+
+    every.setChecked(false);
+    EXPECT_TRUE(t.Box("txtSampleDelay").isEnabled());
+}
+
+TEST(DatalogWindow, EverySampleRunEndsOnTheCancelPress) {
+    LoadedWindow t;
+    Find<QCheckBox>(t.w, "chkEverySample").setChecked(true);
+    t.Box("txtSamplesPerFile").setText("1000");
+    t.Box("txtFilesPerSession").setText("3");
+    t.e.toolkit.OnDoEvents(1 + 40, [&] { t.Start().click(); });  // the file number's pass, then 40 samples
+    t.Start().click();
+    EXPECT_EQ(t.e.folder.Names(), (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_1.times.csv"}));
+    EXPECT_EQ(TextLines(t.e.folder.Read("DATALOG_1.csv")).size(), 7u + 40u);
+    EXPECT_EQ(TextLines(t.e.folder.Read("DATALOG_1.times.csv")).size(), 1u + 40u);
+    EXPECT_TRUE(Find<QLabel>(t.w, "lblRunSummary").text().startsWith("Samples kept 40, "))
+        << Find<QLabel>(t.w, "lblRunSummary").text().toStdString();
+    EXPECT_TRUE(t.Box("txtFileName").isEnabled());
+}
+
+TEST(DatalogWindow, AnalyzeOpensTheNoiseWindowOnTheFilesJustWritten) {
+    LoadedWindow t;
+    QPushButton& analyze = Find<QPushButton>(t.w, "cmdAnalyze");
+    Find<QCheckBox>(t.w, "chkEverySample").setChecked(true);
+    t.Box("txtSamplesPerFile").setText("200");
+    t.Box("txtFilesPerSession").setText("2");
+    t.Start().click();
+    EXPECT_TRUE(analyze.isEnabled());
+    const std::vector<std::filesystem::path> expected{t.e.folder.Path() / "DATALOG_1.csv",
+                                                      t.e.folder.Path() / "DATALOG_2.csv"};
+    EXPECT_EQ(t.w.WrittenFiles(), expected);
+
+    std::string shown, files;
+    int rows = -1;
+    t.e.toolkit.OnShowModal([&](QDialog& d) {
+        shown = d.objectName().toStdString();
+        auto& noise = dynamic_cast<NoiseWindow&>(d);
+        noise.WaitForAnalysis();
+        files = Find<QLabel>(noise, "lblFiles").text().toStdString();
+        rows = Find<QTableWidget>(noise, "tblFigures").rowCount();
+    });
+    analyze.click();
+    EXPECT_EQ(shown, "frmNoise");
+    EXPECT_EQ(files, "DATALOG_1.csv, DATALOG_2.csv");
+    EXPECT_EQ(rows, 2);  // X Gyro of each file
 }
 
 }  // namespace
