@@ -7,17 +7,13 @@
 #include "analysis/noise_analysis.h"
 #include "datalog/datalog_fakes.h"
 #include "datalog/datalog_run.h"
+#include "support/no_datalog_events.h"
 #include "support/simulated_context.h"
 
 namespace kyrin {
 namespace {
 
-class NoEvents final : public DatalogRunHooks {
-  public:
-    void ShowFileNumber(int64_t) override {}
-    void DoEvents() override {}
-    bool EndRequested() override { return false; }
-};
+using test::NoEvents;
 
 TEST(AnalysisOfASimulatedRun, GivesTheSimulatedGyroscopeNoise) {
     test::SimulatedContext s;

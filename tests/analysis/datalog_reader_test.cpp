@@ -9,6 +9,7 @@
 #include "datalog/datalog_fakes.h"
 #include "datalog/datalog_run.h"
 #include "datalog/sample_times.h"
+#include "support/no_datalog_events.h"
 #include "support/recording_adapter.h"
 #include "support/recording_messages.h"
 #include "support/virtual_delay.h"
@@ -24,12 +25,7 @@ std::vector<double> Values(const RecordedChannel& c) {
     return v;
 }
 
-class NoEvents final : public DatalogRunHooks {
-  public:
-    void ShowFileNumber(int64_t) override {}
-    void DoEvents() override {}
-    bool EndRequested() override { return false; }
-};
+using test::NoEvents;
 
 // Files made by the datalog run itself, from scripted register words.
 class WrittenByTheRun : public ::testing::Test {
