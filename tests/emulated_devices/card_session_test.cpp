@@ -1,6 +1,9 @@
 // The card driver holds the card open between commands: a card that went away is found gone on
 // the next transfer, one plugged in again is found by the next open, in the same process.
 #include <array>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include "emulated_fixture.h"
 #include "windows_emulation/libusb_ezusb_driver.h"
@@ -54,7 +57,12 @@ TEST_F(CardSession, ClaimsOnceAndFindsACardGoneAndBackAgain) {
     EXPECT_EQ(driver->Open("Ezusb-0"), 0);     // and nothing is there to open
 
     devices->AddCard();
-    EXPECT_EQ(ReadProductId(), 27125);  // plugged in again: found by the next open
+    // Plugged in again: found by an open once libusb has taken the hotplug event, which the test
+    // bed delivers on its own thread; the opens do not block, so a few may come before it.
+    std::optional<uint16_t> found;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(found = ReadProductId()) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_EQ(found, 27125);
     EXPECT_EQ(devices->Calls()["DISCONNECT_CLAIM"], 2);
 }
 
