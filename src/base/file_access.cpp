@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -16,7 +17,13 @@ namespace {
 class SystemAccess final : public FileAccess {
   public:
     int CheckRead(const std::filesystem::path& path) const override { return Check(path, R_OK); }
-    int CheckWrite(const std::filesystem::path& path) const override { return Check(path, W_OK); }
+    int CheckWrite(const std::filesystem::path& path) const override {
+        // access(2) lets root write any file; a file whose mode gives no one the right to write
+        // is read-only all the same.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0) return EACCES;
+        return Check(path, W_OK);
+    }
 
   private:
     static int Check(const std::filesystem::path& path, int mode) {
@@ -35,7 +42,9 @@ std::string ErrorText(int error) {
     return std::generic_category().message(error);
 }
 
-FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, const FileAccess& access) {
+FileText ReadRegularFileInPieces(const std::filesystem::path& path, std::size_t maxBytes,
+                                 const std::function<bool(std::string_view)>& take,
+                                 const FileAccess& access) {
     FileText result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -55,22 +64,32 @@ FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
     } else if (const int denied = access.CheckRead(path); denied != 0) {
         result.error = ErrorText(denied);
     } else {
-        result.text.resize(maxBytes);
-        std::size_t filled = 0;
-        while (filled < maxBytes) {
-            const ssize_t n = ::read(fd, result.text.data() + filled, maxBytes - filled);
+        std::string piece(std::min<std::size_t>(maxBytes, 64 * 1024), '\0');
+        for (std::size_t done = 0; done < maxBytes;) {
+            const ssize_t n = ::read(fd, piece.data(), std::min(piece.size(), maxBytes - done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 result.error = ErrorText(errno);
                 break;
             }
-            if (n == 0) break;
-            filled += static_cast<std::size_t>(n);
+            if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) break;
+            done += static_cast<std::size_t>(n);
         }
-        result.text.resize(filled);
-        if (!result.error.empty()) result.text.clear();
     }
     ::close(fd);
+    return result;
+}
+
+FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, const FileAccess& access) {
+    std::string text;
+    FileText result = ReadRegularFileInPieces(
+        path, maxBytes,
+        [&text](std::string_view piece) {
+            text.append(piece);
+            return true;
+        },
+        access);
+    if (result.error.empty()) result.text = std::move(text);
     return result;
 }
 

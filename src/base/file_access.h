@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,8 @@ class FileAccess {
     virtual int CheckWrite(const std::filesystem::path& path) const = 0;
 };
 
-/// The checks of the running system.
+/// The checks of the running system: access(2), and for a file that is not a directory its mode
+/// bits too, so a file with no write bit counts as read-only for root as well.
 const FileAccess& SystemFileAccess();
 
 /// What ReadRegularFile found.
@@ -42,6 +44,13 @@ FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
 /// the system's words.
 std::string ReplaceFileText(const std::filesystem::path& path, std::string_view text,
                             const FileAccess& access = SystemFileAccess());
+
+/// As ReadRegularFile, but the bytes go to `take` piece by piece as they are read, and none are
+/// kept: for files read once from start to end. Reading stops at the end, after `maxBytes` or
+/// when `take` returns false; the result's `text` stays empty.
+FileText ReadRegularFileInPieces(const std::filesystem::path& path, std::size_t maxBytes,
+                                 const std::function<bool(std::string_view)>& take,
+                                 const FileAccess& access = SystemFileAccess());
 
 /// The system's text for an errno value ("Permission denied").
 std::string ErrorText(int error);

@@ -19,9 +19,9 @@ namespace kyrin {
 namespace {
 
 // The written file is about 80 bytes. Longer lines are not of the written form and are
-// skipped; beyond the first MiB a file is not read at all, so a huge file cannot stall start-up.
+// skipped; beyond 64 MiB a file is not read at all, so a huge file cannot stall start-up.
 constexpr size_t MaxLineLength = 1024;
-constexpr size_t MaxBytesRead = size_t{1} << 20;
+constexpr size_t MaxBytesRead = size_t{64} << 20;
 
 struct Field {
     std::string_view key;
@@ -60,17 +60,64 @@ std::optional<int16_t> ParseValue(std::string_view text) {
 
 // One line of the form "<key> = <value>": the key is cut one character before the first "=",
 // the value one character after it, by position; the key is compared in full, case and all.
-void ApplyLine(Settings& settings, std::string_view line) {
+// True when the key is one of the settings (whether or not its value could be used).
+bool ApplyLine(Settings& settings, std::string_view line) {
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
     const size_t equals = line.find('=');
-    if (equals == std::string_view::npos || equals < 2 || equals + 2 > line.size()) return;
+    if (equals == std::string_view::npos || equals < 2 || equals + 2 > line.size()) return false;
     const std::string_view key = line.substr(0, equals - 1);
     for (const Field& field : Fields) {
         if (key != field.key) continue;
         if (const auto value = ParseValue(line.substr(equals + 2))) settings.*field.member = *value;
-        return;
+        return true;
     }
+    return false;
 }
+
+// Cuts the bytes handed to it into lines, as they come: a line ends at CR LF, a lone CR or a
+// lone LF, and the last one may have no end. A line longer than MaxLineLength is dropped whole
+// without being kept, however long it is, and the lines after it count.
+class LineReader {
+  public:
+    explicit LineReader(Settings& settings) : settings_(settings) {}
+
+    void Take(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (c == '\n' && afterCr_) {
+                afterCr_ = false;
+                continue;
+            }
+            afterCr_ = c == '\r';
+            if (c == '\r' || c == '\n') {
+                EndLine();
+            } else if (line_.size() < MaxLineLength + 1) {
+                line_.push_back(c);
+            }
+        }
+    }
+    void Finish() { EndLine(); }
+
+    bool SawSetting() const { return sawSetting_; }
+    bool SawText() const { return sawText_; }
+
+  private:
+    void EndLine() {
+        std::string_view line(line_);
+        // A UTF-8 byte-order mark, as some editors put in front, is not part of the first line.
+        if (first_ && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        first_ = false;
+        if (line.find_first_not_of(" \t") != std::string_view::npos) sawText_ = true;
+        if (line.size() <= MaxLineLength && ApplyLine(settings_, line)) sawSetting_ = true;
+        line_.clear();
+    }
+
+    Settings& settings_;
+    std::string line_;
+    bool afterCr_ = false;
+    bool first_ = true;
+    bool sawSetting_ = false;
+    bool sawText_ = false;
+};
 
 std::string SettingsText(const Settings& settings) {
     std::string text;
@@ -170,24 +217,24 @@ bool ReplaceInPlace(const std::filesystem::path& target, std::string_view text) 
 
 }  // namespace
 
-std::optional<std::string> ReadSettings(Settings& settings, const std::filesystem::path& path,
-                                        const FileAccess& access) {
-    FileText file = ReadRegularFile(path, MaxBytesRead, access);
-    if (file.missing) return std::nullopt;
-    if (!file.error.empty()) return std::move(file.error);
-
-    // A line ends at CR LF, a lone CR or a lone LF; the last one may have no end at all. A
-    // UTF-8 byte-order mark, as some editors put in front, is not part of the first line.
-    std::string_view text(file.text);
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end - start <= MaxLineLength) ApplyLine(settings, text.substr(start, end - start));
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return std::nullopt;
+SettingsFileRead ReadSettings(Settings& settings, const std::filesystem::path& path,
+                              const FileAccess& access) {
+    // Read into a copy, so a read that fails part-way changes nothing.
+    Settings read = settings;
+    LineReader lines(read);
+    FileText file = ReadRegularFileInPieces(
+        path, MaxBytesRead,
+        [&lines](std::string_view piece) {
+            lines.Take(piece);
+            return true;
+        },
+        access);
+    if (file.missing) return {};
+    if (!file.error.empty()) return {.unreadable = std::move(file.error)};
+    lines.Finish();
+    if (!lines.SawSetting() && lines.SawText()) return {.unreadable = std::nullopt, .foreign = true};
+    settings = read;
+    return {};
 }
 
 bool WriteSettings(const Settings& settings, const std::filesystem::path& path, const FileAccess& access) {

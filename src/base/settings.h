@@ -24,6 +24,19 @@ inline constexpr int16_t InterfaceUsb = 2;
 
 inline const std::filesystem::path SettingsFileName = "CommPort.cfg";
 
+/// What ReadSettings found besides the values.
+struct SettingsFileRead {
+    /// Why an existing file could not be read, in the system's words; empty when it was read
+    /// (or is missing).
+    std::optional<std::string> unreadable;
+    /// The file was read but not one of its lines names a setting (it holds text, blank lines
+    /// aside): it is some other file, not to be written over.
+    bool foreign = false;
+
+    /// The file is there but is not to be replaced at exit.
+    bool Keep() const { return unreadable.has_value() || foreign; }
+};
+
 /// Fills `settings` from `path`. A missing file leaves them as they were and gives nothing; a
 /// file that exists but cannot be read (no permission, a directory or FIFO in its place) leaves
 /// them too and gives the reason, in the system's words. Each line (ended by CR LF, CR or LF;
@@ -31,11 +44,10 @@ inline const std::filesystem::path SettingsFileName = "CommPort.cfg";
 /// the text up to one character before the first "=" (leading blanks skipped, not trimmed,
 /// compared in full and by case), the value the text from one character after it, a decimal
 /// number rounded half to even. The last line of a key wins. Lines of another form, values that
-/// are not numbers or do not fit 16 bits, and lines over 1024 characters are skipped; only the
-/// first MiB is read.
-std::optional<std::string> ReadSettings(Settings& settings,
-                                        const std::filesystem::path& path = SettingsFileName,
-                                        const FileAccess& access = SystemFileAccess());
+/// are not numbers or do not fit 16 bits, and lines over 1024 characters are skipped, and reading
+/// goes on after them; only the first 64 MiB are read.
+SettingsFileRead ReadSettings(Settings& settings, const std::filesystem::path& path = SettingsFileName,
+                              const FileAccess& access = SystemFileAccess());
 
 /// Replaces the file at `path` with the four setting lines, "Interface = " and the value written
 /// as a blank (or "-"), the digits and a blank, each line ended by CR LF. The file keeps what

@@ -11,9 +11,12 @@ CliSession::CliSession(const CliOptions& o, std::ostream& err,
     : err_(err), messages_(err) {
     Settings settings;
     // CommPort.cfg when present; never written back.
-    if (const std::optional<std::string> problem = ReadSettings(settings))
-        err << "kyrin-cli: " << SettingsFileName.string() << " could not be read (" << *problem
+    const SettingsFileRead read = ReadSettings(settings);
+    if (read.unreadable)
+        err << "kyrin-cli: " << SettingsFileName.string() << " could not be read (" << *read.unreadable
             << "); going on without it\n";
+    else if (read.foreign)
+        err << "kyrin-cli: " << SettingsFileName.string() << " holds no settings; going on without it\n";
     if (o.interface) settings.Interface = *o.interface;
     if (o.portAddress) settings.PortAddress = *o.portAddress;
 

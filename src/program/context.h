@@ -25,7 +25,7 @@ struct Services {
 
 /// What one run of the program keeps between its steps, apart from the device.
 struct Session {
-    bool KeepSettingsFile = false;  // the settings file exists but could not be read: left as it is at exit
+    bool KeepSettingsFile = false;  // the settings file is unreadable or not ours: left as it is at exit
     std::string OsName;             // the operating-system family the driver set-up asks for
     bool GiveIoDone = false;        // the port-driver set-up ran in this run
     bool UsbLoopStop = true;        // ends the USB debug window's transfer loop

@@ -59,12 +59,12 @@ bool HasArgument(int argc, char** argv, const std::string& wanted) {
 
 }  // namespace
 
-void CloseOnTerminationSignals(QWidget& window, TerminationSignals& termination) {
+void CloseOnTerminationSignals(MainWindow& window, TerminationSignals& termination) {
     if (termination.ReadFd() < 0) return;
     auto* notifier = new QSocketNotifier(termination.ReadFd(), QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, &termination] {
-        termination.Take();
-        window.close();  // as the close box: any loop ends, the settings are written
+        // As the close box: any loop ends, the settings are written.
+        if (const int signal = termination.Take(); signal != 0) window.CloseOnSignal(signal);
     });
 }
 
@@ -82,14 +82,18 @@ void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
     env.toolkit.DoEvents();
     delay.CalibrateDelay();
     ctx.SetStartupDefaults();
-    const std::optional<std::string> unreadable = ReadSettings(ctx.device.AppSettings, settingsFile);
-    ctx.session.KeepSettingsFile = unreadable.has_value();
+    const SettingsFileRead read = ReadSettings(ctx.device.AppSettings, settingsFile);
+    ctx.session.KeepSettingsFile = read.Keep();
     BuildRegisterTable(ctx.device.Table);
     splash.SetMessage(" ");
     splash.hide();
-    if (unreadable)
+    if (read.unreadable)
         env.toolkit.MessageBox("The settings file " + settingsFile.string() + " could not be read (" +
-                               *unreadable + "). The program starts without it and leaves it as it is.");
+                               *read.unreadable + "). The program starts without it and leaves it as it is.");
+    else if (read.foreign)
+        env.toolkit.MessageBox("The file " + settingsFile.string() +
+                               " holds no settings of this program. The program starts without it and "
+                               "leaves it as it is.");
 }
 
 int RunProgram(int argc, char** argv) {

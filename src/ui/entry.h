@@ -6,10 +6,9 @@
 #include "platform/termination_signals.h"
 #include "ui/toolkit/app_environment.h"
 
-class QWidget;
-
 namespace kyrin {
 
+class MainWindow;
 class SplashWindow;
 
 /// The splash text while the delay is calibrated; the label shows CR LF as one line break.
@@ -26,8 +25,8 @@ void StartUp(AppEnvironment& env, SplashWindow& splash, CalibratedDelay& delay,
              const std::filesystem::path& settingsFile = SettingsFileName);
 
 /// Closes `window` as its close box does whenever one of the `termination` signals comes, from the event loop
-/// or the next pass of pending events.
-void CloseOnTerminationSignals(QWidget& window, TerminationSignals& termination);
+/// or the next pass of pending events (MainWindow::CloseOnSignal).
+void CloseOnTerminationSignals(MainWindow& window, TerminationSignals& termination);
 
 /// The program: start-up, then the main window until it is closed. "--simulate" puts the simulated sensor
 /// behind both adapters in place of ppdev and libusb. Returns the exit code.

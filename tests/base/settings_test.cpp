@@ -168,13 +168,57 @@ TEST_F(SettingsFile, ReadsEachKeyLastLineWins) {
     }
 }
 
-TEST_F(SettingsFile, OverlongLinesAndHugeFilesAreSkipped) {
+TEST_F(SettingsFile, OverlongLinesAreSkippedAndReadingGoesOn) {
     Put("Interface =  2 " + std::string(2000, ' ') + "\r\nDevice =  27120 \r\n");
     EXPECT_EQ(ReadBack(), (Settings{7, 7, 7, 27120}));
 
-    // A few MiB without a line end, then a setting the reader no longer reaches.
-    Put("Factory =  3 \r\n" + std::string(3 << 20, 'x') + "\r\nDevice =  27120 \r\n");
-    EXPECT_EQ(ReadBack(), (Settings{7, 7, 3, 7}));
+    // Megabytes without a line end, then the settings: they count.
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+        Put("Factory =  3 \r\n" + std::string(5 << 20, 'x') + end + "Device =  27120 \r\nInterface =  2 ");
+        EXPECT_EQ(ReadBack(), (Settings{2, 7, 3, 27120})) << (end[1]           ? "CR LF"
+                                                              : end[0] == '\r' ? "CR"
+                                                                               : "LF");
+    }
+}
+
+// A file that holds text but not one line naming a setting is some other file: nothing is taken
+// from it and it is not ours to replace.
+TEST_F(SettingsFile, AFileWithoutASettingsLineIsNotOurs) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool foreign;
+        Settings read;
+    };
+    const std::string lines = "Interface =  2 \r\nDevice =  27120 \r\n";
+    const Case cases[] = {
+        {"10 MB of other bytes", std::string(10'000'000, 'q'), true, {7, 7, 7, 7}},
+        {"other text lines", "[section]\nkey=value\nInterface=1\n", true, {7, 7, 7, 7}},
+        {"a 5 MB first line before valid lines",
+         std::string(5'000'000, 'q') + "\n" + lines,
+         false,
+         {2, 7, 7, 27120}},
+        {"empty", "", false, {7, 7, 7, 7}},
+        {"blank lines only", "\r\n  \r\n\t\n", false, {7, 7, 7, 7}},
+        {"a known key with a value it cannot take", "Interface = abc\r\n", false, {7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.bytes);
+        Settings s{7, 7, 7, 7};
+        const SettingsFileRead read = ReadSettings(s, file);
+        EXPECT_EQ(read.foreign, c.foreign);
+        EXPECT_EQ(read.Keep(), c.foreign);
+        EXPECT_EQ(read.unreadable, std::nullopt);
+        EXPECT_EQ(s, c.read);
+    }
+
+    // Through a link: the text file it names is not ours either.
+    fs::remove(file);
+    std::ofstream(dir / "notes.txt") << "shopping list\n";
+    fs::create_symlink("notes.txt", file);
+    Settings s{7, 7, 7, 7};
+    EXPECT_TRUE(ReadSettings(s, file).foreign);
 }
 
 TEST_F(SettingsFile, RandomBytesNeverSwallowTheNextLine) {
@@ -248,7 +292,7 @@ TEST_F(SettingsFile, SaysWhyAnExistingFileCannotBeRead) {
             fs::permissions(file, fs::perms::none);
         }
         Settings s{7, 7, 7, 7};
-        EXPECT_EQ(ReadSettings(s, file, access), c.problem);
+        EXPECT_EQ(ReadSettings(s, file, access).unreadable, c.problem);
         EXPECT_EQ(s, (Settings{7, 7, 7, 7}));
         fs::remove_all(file);
     }
@@ -316,6 +360,23 @@ TEST_F(SettingsFile, ReplacingKeepsTheFilesIdentity) {
         fs::remove(file);
         fs::remove(target);
     }
+}
+
+// Read-only is the file's mode, for root as well, whom access(2) lets write anything.
+TEST_F(SettingsFile, AFileWithoutWriteBitsIsNotReplaced) {
+    const std::string oldText = "Interface =  2 \r\n";
+    for (const mode_t mode : {0444, 0400, 0000}) {
+        SCOPED_TRACE(mode);
+        Put(oldText);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        EXPECT_FALSE(WriteSettings({1, 888, 0, 0}, file));
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        EXPECT_EQ(Get(), oldText);
+        fs::remove(file);
+    }
+    Put(oldText);
+    ASSERT_EQ(::chmod(file.c_str(), 0200), 0);  // a write bit: writable to whom it belongs
+    EXPECT_TRUE(WriteSettings({1, 888, 0, 0}, file));
 }
 
 TEST_F(SettingsFile, FactoryAndDeviceAreCarriedThrough) {

@@ -172,8 +172,11 @@ void CalibrationWindow::cmdPreciAutoNull_Click() {
     SetInputEnabled(false);
     env_.toolkit.DoEvents();
     LbLInProgress->show();
+    // Painted now: an event pass alone would leave the repaint to a timer that only runs
+    // after the first wait.
+    LbLInProgress->repaint();
     env_.toolkit.DoEvents();
-    for (int step = 0; step < PrecisionNullSteps; ++step) {
+    for (int step = 0; step < PrecisionNullSteps && !env_.toolkit.EndRequested(); ++step) {
         env_.ctx.services.delay.DelayMs(PrecisionNullStepMs);
         const QString caption = Q(CountdownCaption(step));
         LbLInProgress->setText(caption);
@@ -184,6 +187,9 @@ void CalibrationWindow::cmdPreciAutoNull_Click() {
     LbLInProgress->hide();
     SetInputEnabled(true);
     counting_ = false;
+    if (env_.toolkit.EndRequested()) return;  // the program ends (a termination signal came)
+    // Disabling took the keyboard focus away; it goes back to where the command was started.
+    cmdPreciAutoNull->setFocus();
     ReadCalRegisters();
     env_.toolkit.DoEvents();
 }

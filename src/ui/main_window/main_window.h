@@ -55,6 +55,10 @@ class MainWindow : public QMainWindow, private ReadoutLoopView {
     void Form_Load();
     /// True once the unload handler has run; running activities stop at their next check.
     bool Ended() const { return ended_; }
+    /// Closes the window as its close box does, for the termination signal `signal`: with no
+    /// person to answer it, settings that cannot be saved are said on standard error, not in a
+    /// message box, so the program ends at once.
+    void CloseOnSignal(int signal);
 
     /// The device model: menu ticks, chart scales and axis labels, the plot frame's caption.
     void setDevice(int model);
@@ -154,6 +158,7 @@ class MainWindow : public QMainWindow, private ReadoutLoopView {
     AppEnvironment& env_;
     std::filesystem::path settingsFile_;
     bool ended_ = false;
+    int endingSignal_ = 0;            // the termination signal that closes the window, 0 for a person
     double lastRepaint_ = -1;         // monotonic seconds of the last repaint
     QTimer* repaintTimer_ = nullptr;  // brings a held-back repaint
     bool repaintDue_ = false;

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
+#include <cstring>
+#include <iostream>
 #include <string>
 
 #include "readout/readout.h"
@@ -276,14 +278,25 @@ void MainWindow::OpenToolWindow(ToolWindow which) {
     if (const auto& open = toolWindows_[static_cast<size_t>(which)]) open(*this);
 }
 
+void MainWindow::CloseOnSignal(int signal) {
+    endingSignal_ = signal;
+    close();
+}
+
 void MainWindow::Form_Unload() {
     if (ended_) return;
     // No settings or datalog file stays open between handlers, so there is nothing to close first.
     env_.ctx.services.delay.DelayMs(250);
     if (!env_.ctx.session.KeepSettingsFile && !WriteSettings(env_.ctx.device.AppSettings, settingsFile_)) {
-        env_.toolkit.MessageBox("The settings could not be saved to " + settingsFile_.string() + ".");
+        const std::string unsaved = "The settings could not be saved to " + settingsFile_.string() + ".";
+        if (endingSignal_ != 0)
+            std::cerr << "kyrin-eval: ending on SIG" << ::sigabbrev_np(endingSignal_) << ". " << unsaved
+                      << '\n';
+        else
+            env_.toolkit.MessageBox(unsaved);
     }
     ended_ = true;
+    env_.toolkit.RequestEnd();
     env_.ctx.session.UsbLoopStop = true;  // a USB debug loop left running in a hidden window ends too
     // Ends the program's event loop. Without a running loop (the load handler's messages, tests)
     // there is nothing to end, and an exit request would stop the next loop at once.

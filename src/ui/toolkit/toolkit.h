@@ -22,6 +22,12 @@ class Toolkit : public MessageBoxService, public OutcomeReporter, public BusyPoi
         const OutcomeMessage m = MessageFor(outcome);
         if (!m.text.empty()) MessageBox(m.text, m.title, m.icon);
     }
+
+    /// Marks the program as ending (the main window has closed): activities that run inside a
+    /// handler, with event passes, stop at their next check.
+    void RequestEnd() { endRequested_ = true; }
+    bool EndRequested() const { return endRequested_; }
+
     /// One pass of pending window events; handlers of the calling window may run during it.
     virtual void DoEvents() = 0;
     /// One pass of pending window events that, when none is pending, first waits up to `maxMs`
@@ -52,6 +58,9 @@ class Toolkit : public MessageBoxService, public OutcomeReporter, public BusyPoi
                                                       const std::string& /*filter*/, bool /*several*/) {
         return {};
     }
+
+  private:
+    bool endRequested_ = false;
 };
 
 }  // namespace kyrin

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -285,6 +287,37 @@ TEST_F(CalibrationWindowTest, PrecisionAutoNullCountsDownWithTheWindowDisabled) 
     EXPECT_EQ(Box("txtGX").text(), "-0.6");
     EXPECT_EQ(Box("txtGY").text(), "0.4");
     EXPECT_FALSE(window.Counting());
+}
+
+// Counts the paints a widget gets.
+class PaintCount final : public QObject {
+  public:
+    explicit PaintCount(QWidget& w) { w.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// The label is on the screen before the first second's wait, not after it; once the countdown
+// is over the keyboard is where the command was started.
+TEST_F(CalibrationWindowTest, PrecisionAutoNullPaintsItsLabelAtOnceAndGivesTheFocusBack) {
+    Loaded();
+    window.show();
+    QCoreApplication::processEvents();  // exposed, as on a screen
+    QPushButton& run = Button("cmdPreciAutoNull");
+    run.setFocus();
+    PaintCount painted(Label("LbLInProgress"));
+    std::optional<int> paintsBeforeFirstWait;
+    t.toolkit.OnDoEvents(2, [&] {
+        EXPECT_NEAR(Now(), 0.0, 1.0);  // no second has been waited yet
+        paintsBeforeFirstWait = painted.paints;
+    });
+    run.click();
+    ASSERT_TRUE(paintsBeforeFirstWait);
+    EXPECT_GT(*paintsBeforeFirstWait, 0);
+    EXPECT_EQ(window.focusWidget(), &run);
 }
 
 TEST(CalibrationWindowNoAdapter, ShowsZeroEverywhereAndSendsNothing) {

@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 
 #include "sim/simulation.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/simulated_environment.h"
+#include "ui/configuration/calibration_window.h"
 #include "ui/entry.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window/splash_window.h"
@@ -96,7 +99,7 @@ TEST(MainWindowFaults, AFaultDuringTheLoopIsSaidOnceAndLeavesTheProgramUsable) {
         EXPECT_TRUE(w.Ended());
         EXPECT_EQ(t.toolkit.Texts(), c.messages);
         Settings saved;
-        EXPECT_EQ(ReadSettings(saved, settings), std::nullopt);
+        EXPECT_EQ(ReadSettings(saved, settings).unreadable, std::nullopt);
         EXPECT_EQ(saved.Interface, c.interface);
         fs::remove(settings);
     }
@@ -134,6 +137,29 @@ TEST(MainWindowFaults, AnUnreadableSettingsFileIsSaidAtStartAndKept) {
     fs::remove(settings);
 }
 
+TEST(MainWindowFaults, AFileThatHoldsNoSettingsIsSaidAtStartAndKept) {
+    test::TestEnvironment t;
+    const fs::path settings = TestFile(".cfg");
+    const std::string before = "[colours]\nbackground=blue\n" + std::string(3 << 20, '#') + "\n";
+    std::ofstream(settings, std::ios::binary) << before;
+    CalibratedDelay delay(t.clock, t.toolkit, false,
+                          [&](int32_t steps, int32_t loops) { t.clock.Advance(steps * 1e-8 * loops); });
+    {
+        SplashWindow splash(t.env, nullptr);
+        StartUp(t.env, splash, delay, settings);
+    }
+    EXPECT_TRUE(t.ctx.session.KeepSettingsFile);
+    EXPECT_EQ(t.toolkit.Texts(), std::vector<std::string>{"The file " + settings.string() +
+                                                          " holds no settings of this program. The program "
+                                                          "starts without it and leaves it as it is."});
+    MainWindow w(t.env, settings);
+    w.Form_Load();
+    Find<QAction>(w, "MnuExit").trigger();
+    EXPECT_TRUE(w.Ended());
+    EXPECT_EQ(Slurp(settings), before);
+    fs::remove(settings);
+}
+
 // A logout (SIGHUP), kill (SIGTERM) or Ctrl-C (SIGINT) closes the window as its close box does:
 // the settings chosen in the run are written, not lost.
 TEST(MainWindowFaults, TerminationSignalsCloseTheWindowAndSaveTheSettings) {
@@ -152,10 +178,78 @@ TEST(MainWindowFaults, TerminationSignalsCloseTheWindowAndSaveTheSettings) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(w.Ended());
         Settings saved;
-        EXPECT_EQ(ReadSettings(saved, settings), std::nullopt);
+        EXPECT_EQ(ReadSettings(saved, settings).unreadable, std::nullopt);
         EXPECT_EQ(saved.PortAddress, 0x278);
         fs::remove(settings);
     }
+}
+
+// With no one to answer a message box, settings that cannot be saved are said on standard error
+// and the program ends; the close box and Exit still say it in the message box.
+TEST(MainWindowFaults, ASignalWithUnsavableSettingsSaysSoOnStandardErrorAndEnds) {
+    const fs::path settings = TestFile(".d") / "missing" / "CommPort.cfg";  // no folder to write in
+    struct Case {
+        int signal;
+        const char* said;
+    };
+    const Case cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        test::SimulatedEnvironment simulated;
+        TerminationSignals termination;
+        MainWindow w(simulated.t.env, settings);
+        CloseOnTerminationSignals(w, termination);
+        w.Form_Load();
+        std::ostringstream err;
+        std::streambuf* const saved = std::cerr.rdbuf(err.rdbuf());
+        ::raise(c.signal);
+        QCoreApplication::processEvents();
+        std::cerr.rdbuf(saved);
+        EXPECT_TRUE(w.Ended());
+        EXPECT_TRUE(simulated.t.toolkit.Texts().empty());
+        EXPECT_EQ(err.str(), "kyrin-eval: ending on " + std::string(c.said) +
+                                 ". The settings could not be saved to " + settings.string() + ".\n");
+    }
+    test::SimulatedEnvironment simulated;
+    MainWindow w(simulated.t.env, settings);
+    w.Form_Load();
+    Find<QAction>(w, "MnuExit").trigger();
+    EXPECT_EQ(simulated.t.toolkit.Texts(),
+              std::vector<std::string>{"The settings could not be saved to " + settings.string() + "."});
+}
+
+// A signal during the precision auto null countdown ends it at the next second, and the program
+// with it, the settings saved.
+TEST(MainWindowFaults, ASignalEndsThePrecisionAutoNullCountdown) {
+    test::SimulatedEnvironment simulated;
+    test::TestEnvironment& t = simulated.t;
+    const fs::path settings = TestFile(".cfg");
+    fs::remove(settings);
+    TerminationSignals termination;
+    MainWindow w(t.env, settings);
+    CloseOnTerminationSignals(w, termination);
+    w.Form_Load();
+    t.ctx.device.AppSettings.PortAddress = 0x278;  // chosen during the run
+    CalibrationWindow calibration(t.env, &w);
+    calibration.Form_Load();
+    calibration.show();
+    t.toolkit.ResetPasses();
+    double signalled = 0;
+    t.toolkit.OnDoEvents(6, [&] {  // four seconds into the countdown
+        signalled = t.clock.MonotonicSeconds();
+        ::raise(SIGTERM);
+        QCoreApplication::processEvents();  // what the toolkit's event pass does on a screen
+    });
+    const double start = t.clock.MonotonicSeconds();
+    Find<QPushButton>(calibration, "cmdPreciAutoNull").click();
+    EXPECT_NEAR(signalled - start, 4.0, 0.01);
+    EXPECT_TRUE(w.Ended());
+    EXPECT_LT(t.clock.MonotonicSeconds() - signalled, 1.0);  // no further second counted
+    EXPECT_FALSE(calibration.Counting());
+    Settings saved;
+    EXPECT_EQ(ReadSettings(saved, settings).unreadable, std::nullopt);
+    EXPECT_EQ(saved.PortAddress, 0x278);
+    fs::remove(settings);
 }
 
 }  // namespace
