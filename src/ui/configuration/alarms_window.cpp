@@ -116,6 +116,7 @@ AlarmsWindow::AlarmsWindow(AppEnvironment& env, QWidget* owner)
     connect(cmdAdio, &QPushButton::clicked, this, [this] { cmdAdio_Click(); });
     connect(cmdFlash, &QPushButton::clicked, this, [this] { cmdFlash_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    SetReadingTabOrder(*this);
 }
 
 QWidget* AlarmsWindow::BuildAlarmSection(int alarm) {
@@ -142,7 +143,12 @@ QWidget* AlarmsWindow::BuildAlarmSection(int alarm) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(MakeHeading(box, "lblAlarm" + number + "Heading", "ALARM " + number + " SETUP"), 0, 0, 1,
                     4);
-    grid->addWidget(CaptionFor(box, "lblSource" + number, "Source", c.cmboAsource), 1, 0);
+    // On Linux a drop-down list's accessible name is its current entry: screen readers tell the
+    // two lists apart by the caption they are labelled by, so each caption names its alarm.
+    QLabel* source = CaptionFor(box, "lblSource" + number, "Source", c.cmboAsource);
+    source->setAccessibleName(section + " Source");
+    c.cmboAsource->setAccessibleDescription(section + " Source");
+    grid->addWidget(source, 1, 0);
     grid->addWidget(c.cmboAsource, 1, 1, 1, 3);
     grid->addWidget(CaptionFor(box, "lblTriggerLevel" + number, "Trigger Level", c.txtLevel), 2, 0);
     grid->addWidget(c.txtLevel, 2, 1);

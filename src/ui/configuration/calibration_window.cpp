@@ -129,6 +129,7 @@ CalibrationWindow::CalibrationWindow(AppEnvironment& env, QWidget* owner)
     grid->addWidget(cmdClose, line, UpdateColumn, 1, 2);
     grid->addWidget(cmdMagCal, ++line, CaptionColumn, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    SetReadingTabOrder(*this);
 }
 
 RegisterUpdate CalibrationWindow::Update() const {

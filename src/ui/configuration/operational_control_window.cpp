@@ -53,6 +53,7 @@ OperationalControlWindow::OperationalControlWindow(AppEnvironment& env, QWidget*
     layout->addSpacing(6);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    SetReadingTabOrder(*this);
 }
 
 QWidget* OperationalControlWindow::BuildSampleRate() {

@@ -1,6 +1,7 @@
 #include "ui/configuration/register_window.h"
 
 #include <QCloseEvent>
+#include <QColor>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -29,10 +31,13 @@ constexpr const char* WindowName = "frmManualReg";
 // name field, the heading's two tabs and the 20-hyphen rule all end before the second stop.
 constexpr int ListingTabCharacters = 11;
 
-// A grey box the program fills, as tall as the entry box so the rows line up.
-QLabel* GreyBox(QWidget* parent, const char* name, const QString& accessibleName, const QLineEdit& entry) {
-    QLabel* box = MakeGreyValueLabel(parent, name, "", Qt::AlignCenter, accessibleName);
-    box->setMinimumHeight(entry.sizeHint().height());
+// A grey box the program fills: read-only, but its text can be selected and copied.
+QLineEdit* GreyBox(QWidget* parent, const char* name, const QString& accessibleName) {
+    QLineEdit* box = MakeReadOnlyBox(parent, name, accessibleName);
+    box->setAlignment(Qt::AlignCenter);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, QColor(192, 192, 192));
+    box->setPalette(palette);
     return box;
 }
 
@@ -72,6 +77,7 @@ RegisterWindow::RegisterWindow(AppEnvironment& env, QWidget* owner)
     layout->addLayout(frames);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    SetReadingTabOrder(*this);
 }
 
 QGroupBox* RegisterWindow::BuildReadWriteFrame() {
@@ -89,7 +95,7 @@ QGroupBox* RegisterWindow::BuildReadWriteFrame() {
     txtDataWrite->setAlignment(Qt::AlignCenter);
 
     struct Field {
-        QLabel** box;
+        QLineEdit** box;
         const char* name;
         const char* caption;
     };
@@ -101,7 +107,7 @@ QGroupBox* RegisterWindow::BuildReadWriteFrame() {
     int row = 1;
     for (const Field& f : fields) {
         QLabel* caption = MakeLabel(frame, QString(f.name) + "Label", f.caption);
-        *f.box = GreyBox(frame, f.name, f.caption, *txtDataWrite);
+        *f.box = GreyBox(frame, f.name, f.caption);
         caption->setBuddy(*f.box);
         grid->addWidget(caption, row, 0);
         grid->addWidget(*f.box, row, 1);
@@ -109,7 +115,7 @@ QGroupBox* RegisterWindow::BuildReadWriteFrame() {
     }
 
     cmdRead = MakeButton(frame, "cmdRead", "Read (Hex)");
-    txtHex = GreyBox(frame, "txtHex", "Hex value read", *txtDataWrite);
+    txtHex = GreyBox(frame, "txtHex", "Hex value read");
     grid->addWidget(cmdRead, row, 0);
     grid->addWidget(txtHex, row, 1);
     grid->addWidget(cmdWrite, row + 1, 0);
@@ -119,7 +125,8 @@ QGroupBox* RegisterWindow::BuildReadWriteFrame() {
     SetBold(*txtHex, true);
     SetBold(*txtDataWrite, true);
 
-    connect(cmboRegister, &QComboBox::currentIndexChanged, this, [this](int index) {
+    // Every choice of an entry reads, the one already selected too (click or Enter on it).
+    connect(cmboRegister, &QComboBox::activated, this, [this](int index) {
         if (index >= 0) cmboRegister_Click();
     });
     connect(cmdRead, &QPushButton::clicked, this, [this] { cmdRead_Click(); });
@@ -184,7 +191,7 @@ void RegisterWindow::Form_Load() {
             cmboRegister->addItem(Q(label));
         cmboRegister->setCurrentIndex(-1);
     }
-    for (QLabel* box : {txtRegAddr, txtRegByte, txtRegRead, txtRegWrite, txtRegVal, txtHex}) box->clear();
+    for (QLineEdit* box : {txtRegAddr, txtRegByte, txtRegRead, txtRegWrite, txtRegVal, txtHex}) box->clear();
     cmdReadUserReg_Click();
 }
 

@@ -59,13 +59,13 @@ class RegisterWindow : public QDialog {
     bool discarded_ = false;
 
     QComboBox* cmboRegister = nullptr;
-    QLabel* txtRegAddr = nullptr;
-    QLabel* txtRegByte = nullptr;
-    QLabel* txtRegRead = nullptr;
-    QLabel* txtRegWrite = nullptr;
-    QLabel* txtRegVal = nullptr;
+    QLineEdit* txtRegAddr = nullptr;
+    QLineEdit* txtRegByte = nullptr;
+    QLineEdit* txtRegRead = nullptr;
+    QLineEdit* txtRegWrite = nullptr;
+    QLineEdit* txtRegVal = nullptr;
     QPushButton* cmdRead = nullptr;
-    QLabel* txtHex = nullptr;
+    QLineEdit* txtHex = nullptr;
     QPushButton* cmdWrite = nullptr;
     QLineEdit* txtDataWrite = nullptr;
     QPlainTextEdit* Text1 = nullptr;

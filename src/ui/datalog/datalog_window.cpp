@@ -122,6 +122,7 @@ DatalogWindow::DatalogWindow(AppEnvironment& env, QWidget* owner) : QDialog(owne
     connect(cmdStartDatalog, &QPushButton::clicked, this, [this] { cmdStartDatalog_Click(); });
     connect(chkEverySample, &QCheckBox::toggled, this, [this] { chkEverySample_Click(); });
     connect(cmdAnalyze, &QPushButton::clicked, this, [this] { cmdAnalyze_Click(); });
+    SetReadingTabOrder(*this);
 }
 
 QGroupBox* DatalogWindow::BuildFileSetup() {

@@ -43,6 +43,7 @@ PortDialog::PortDialog(AppEnvironment& env, QWidget* owner) : QDialog(owner), en
     connect(txtUser, &QLineEdit::returnPressed, this, [this] { cmdOK_Click(); });
 
     PlaceAtOwnerTopLeft(*this, owner);
+    SetReadingTabOrder(*this);
 }
 
 void PortDialog::showEvent(QShowEvent* event) {

@@ -53,6 +53,7 @@ UsbDebugWindow::UsbDebugWindow(AppEnvironment& env, QWidget* owner) : QDialog(ow
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     PlaceAtOwnerTopLeft(*this, owner);
+    SetReadingTabOrder(*this);
 }
 
 void UsbDebugWindow::BuildBufferFrame() {

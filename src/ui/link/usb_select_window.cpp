@@ -88,6 +88,7 @@ UsbSelectWindow::UsbSelectWindow(AppEnvironment& env, QWidget* owner)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     PlaceAtOwnerTopLeft(*this, owner);
+    SetReadingTabOrder(*this);
 }
 
 UsbSelectWindow::~UsbSelectWindow() {

@@ -60,6 +60,47 @@ class ShownTextAccessible final : public QAccessibleWidget, public QAccessibleTe
     QString Shown() const { return static_cast<const QLabel*>(object())->text(); }
 };
 
+// An option button to assistive tools. Its one action, "Toggle", chooses it as a click does,
+// so the window hears the choice as it hears the mouse and the keyboard; the toolkit's own
+// toggle only changes the state, which the window's click and release handlers never see.
+class OptionAccessible final : public QAccessibleWidget {
+  public:
+    explicit OptionAccessible(QRadioButton* option) : QAccessibleWidget(option, QAccessible::RadioButton) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString shown = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && shown.isEmpty()) shown = Option()->text().remove('&');
+        return shown;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = Option()->isChecked();
+        s.pressed = Option()->isDown();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (Option()->isEnabled()) names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != toggleAction()) return QAccessibleWidget::doAction(action);
+        if (Option()->isEnabled()) Option()->click();
+    }
+
+  private:
+    QRadioButton* Option() const { return static_cast<QRadioButton*>(widget()); }
+};
+
+// Puts `accessible` in the place of the interface the toolkit made for its object, should there
+// be one already; the cache deletes ours with the object.
+void Register(QAccessibleInterface* accessible) {
+    if (QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(accessible->object()))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
+    QAccessible::registerAccessibleInterface(accessible);
+}
+
 }  // namespace
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text) {
@@ -138,6 +179,7 @@ QRadioButton* MakeOption(QWidget* parent, const QString& name, const QString& ca
                          const QString& accessibleName) {
     auto* option = new QRadioButton(caption, parent);
     NameControl(*option, name, accessibleName.isEmpty() ? caption : accessibleName);
+    Register(new OptionAccessible(option));
     return option;
 }
 
@@ -186,11 +228,7 @@ QAction* MakeMenuItem(QMenu& menu, const QString& name, const QString& caption, 
 }
 
 void ExposeShownText(QLabel& label, QAccessible::Role role) {
-    // Takes the place of the plain label's interface, should one exist already; the cache
-    // deletes ours with the label.
-    if (QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&label))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
-    QAccessible::registerAccessibleInterface(new ShownTextAccessible(&label, role));
+    Register(new ShownTextAccessible(&label, role));
 }
 
 }  // namespace kyrin

@@ -56,7 +56,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& caption,
                         const QString& accessibleName = {});
 
-/// An option button; buttons with one parent form one exclusive group.
+/// An option button; buttons with one parent form one exclusive group. Assistive tools choose it
+/// with its "Toggle" action as a click would: the window's click and release handlers run.
 QRadioButton* MakeOption(QWidget* parent, const QString& name, const QString& caption,
                          const QString& accessibleName = {});
 

@@ -3,9 +3,15 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
+#include <QGridLayout>
+#include <QLayout>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kyrin {
 
@@ -99,6 +105,54 @@ void SetCaption(QAbstractButton& button, const QString& caption) {
 
 QString ArrayName(const char* name, int index) {
     return QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
+namespace {
+
+void CollectTabStops(QLayout& layout, std::vector<QWidget*>& stops);
+
+// A control that takes the keyboard is one stop; any other widget is a section, read through.
+void CollectTabStops(QWidget& widget, std::vector<QWidget*>& stops) {
+    if (widget.isWindow()) return;
+    if (widget.focusPolicy() & Qt::TabFocus) {
+        stops.push_back(&widget);
+    } else if (QLayout* layout = widget.layout()) {
+        CollectTabStops(*layout, stops);
+    }
+}
+
+void CollectTabStops(QLayout& layout, std::vector<QWidget*>& stops) {
+    auto* grid = qobject_cast<QGridLayout*>(&layout);
+    std::vector<std::pair<std::pair<int, int>, QLayoutItem*>> items;
+    for (int i = 0; i < layout.count(); ++i) {
+        std::pair<int, int> at{0, i};
+        if (grid) {
+            int rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(i, &at.first, &at.second, &rowSpan, &columnSpan);
+        }
+        items.emplace_back(at, layout.itemAt(i));
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [at, item] : items) {
+        if (QWidget* widget = item->widget())
+            CollectTabStops(*widget, stops);
+        else if (QLayout* inner = item->layout())
+            CollectTabStops(*inner, stops);
+    }
+}
+
+}  // namespace
+
+void SetReadingTabOrder(QWidget& window) {
+    QWidget* content = &window;
+    if (auto* main = qobject_cast<QMainWindow*>(&window); main && main->centralWidget())
+        content = main->centralWidget();
+    std::vector<QWidget*> stops;
+    if (QLayout* layout = content->layout()) CollectTabStops(*layout, stops);
+    for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+    // The window opens on its first control, wherever the order of creation put it.
+    if (!stops.empty()) stops.front()->setFocus();
 }
 
 }  // namespace kyrin

@@ -29,6 +29,11 @@ void UseFixedDialogBorder(QDialog& window);
 /// Buttons that Enter in a text box must not press: no default and no auto-default.
 void NoDefaultButton(QAbstractButton& button);
 
+/// Sets the tab order of `window` to its reading order: top to bottom and left to right as its
+/// layouts place the controls (a grid row by row, a box layout in its order, each section whole
+/// before the next). Call once the layouts are built; controls outside any layout keep their place.
+void SetReadingTabOrder(QWidget& window);
+
 /// A control's name for lookup and for assistive tools in one step.
 void NameControl(QWidget& control, const QString& objectName, const QString& accessibleName);
 

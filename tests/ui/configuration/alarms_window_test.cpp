@@ -178,6 +178,9 @@ TEST_F(AlarmsWindowTest, ControlsCarryTheirSectionInTheirAccessibleNames) {
     std::set<QString> names;
     for (QWidget* control : window->findChildren<QWidget*>()) {
         if (control->focusPolicy() == Qt::NoFocus && !qobject_cast<QLabel*>(control)) continue;
+        auto* caption = qobject_cast<QLabel*>(control);
+        if (caption && caption->buddy() && caption->accessibleName() == caption->buddy()->accessibleName())
+            continue;  // a caption that names its control by the control's name
         const QString name = control->accessibleName();
         if (name.isEmpty()) continue;
         EXPECT_TRUE(names.insert(name).second) << name.toStdString() << " is not unique";
@@ -189,6 +192,16 @@ TEST_F(AlarmsWindowTest, ControlsCarryTheirSectionInTheirAccessibleNames) {
           "Digital Alarm Indicator Disabled", "Update Digital Alarm Indicator",
           "Flash Memory Register Update", "Close Window"}) {
         EXPECT_TRUE(names.count(expected)) << expected;
+    }
+    // The two source lists, whose accessible name is their current entry on Linux, are told
+    // apart by the caption they are labelled by.
+    for (const char* list : {"cmboAsource1", "cmboAsource2"}) {
+        QAccessibleInterface* source = QAccessible::queryAccessibleInterface(&Get<QComboBox>(list));
+        const auto labels = source->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << list;
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name),
+                  list[11] == '1' ? "Alarm 1 Source" : "Alarm 2 Source");
+        EXPECT_EQ(source->text(QAccessible::Description), labels[0].first->text(QAccessible::Name));
     }
     QAccessibleInterface* word = QAccessible::queryAccessibleInterface(&Get<QLabel>("lblALM_MAG1"));
     ASSERT_NE(word, nullptr);

@@ -267,6 +267,36 @@ TEST_F(OperationalControlWindowTest, LineOptionsWriteOnMouseRelease) {
     EXPECT_TRUE(tap.frames.empty());
 }
 
+// Screen readers and automation choose an option through its one action, "Toggle": it writes as
+// a click does, and the state they read back is the sensor's.
+TEST_F(OperationalControlWindowTest, OptionsChosenByAssistiveToolsWrite) {
+    Open();
+    struct Case {
+        const char* option;
+        int16_t row;
+        uint16_t word;
+    };
+    const Case cases[] = {
+        {"op_io_zero_output", GPIO_CTRL, 0x0001}, {"op_dat_zero_high", GPIO_CTRL, 0x0101},
+        {"op_io_zero_input", GPIO_CTRL, 0x0000},  {"optDREnable_On", MSC_CTRL, 0x0004},
+        {"optDRPolarity_High", MSC_CTRL, 0x0006}, {"optDRselect_One", MSC_CTRL, 0x0007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        QRadioButton& option = Option(c.option);
+        ASSERT_TRUE(test::DoAccessibleAction(option, QAccessibleActionInterface::toggleAction()));
+        EXPECT_EQ(Held(c.row), c.word);
+        EXPECT_EQ(Text(c.row == GPIO_CTRL ? "lblGPIO" : "lblMSC"), QString::asprintf("0x%04X", c.word));
+        const QAccessible::State state = QAccessible::queryAccessibleInterface(&option)->state();
+        EXPECT_TRUE(state.checkable);
+        EXPECT_TRUE(state.checked);
+    }
+    // A disabled option offers nothing to choose.
+    EXPECT_FALSE(Option("op_dat_one_high").isEnabled());
+    EXPECT_FALSE(
+        test::DoAccessibleAction(Option("op_dat_one_high"), QAccessibleActionInterface::toggleAction()));
+}
+
 TEST_F(OperationalControlWindowTest, DataReadyWriteReplacesTheShadowAndClearsSelfTest) {
     // Self-test switched on from the main window, data ready enabled.
     t.ctx.device.Shadows.MscCtrlShadow = 0x0104;

@@ -35,10 +35,10 @@ class RegisterWindowInProgram : public ::testing::Test {
 
 TEST_F(RegisterWindowInProgram, ASampleRateWrittenHereIsWhatOperationalControlShowsNext) {
     t.toolkit.OnShowModal([&](QDialog& w) {
-        Find<QComboBox>(w, "cmboRegister").setCurrentIndex(SMPL_PRD);
+        test::ChooseEntry(Find<QComboBox>(w, "cmboRegister"), SMPL_PRD);
         Find<QLineEdit>(w, "txtDataWrite").setText("0x1F");
         Find<QPushButton>(w, "cmdWrite").click();
-        EXPECT_EQ(Find<QLabel>(w, "txtHex").text(), "0x001F");
+        EXPECT_EQ(Find<QLineEdit>(w, "txtHex").text(), "0x001F");
         Find<QPushButton>(w, "cmdClose").click();
     });
     Find<QAction>(main, "mnuRegisters").trigger();

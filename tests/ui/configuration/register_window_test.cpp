@@ -60,9 +60,10 @@ class RegisterWindowTest : public ::testing::Test {
         window->Form_Load();
         return *window;
     }
-    QString Box(const char* name) const { return Find<QLabel>(*window, name).text(); }
+    QString Box(const char* name) const { return Find<QLineEdit>(*window, name).text(); }
     QPushButton& Button(const char* name) const { return Find<QPushButton>(*window, name); }
     QComboBox& List() const { return Find<QComboBox>(*window, "cmboRegister"); }
+    void Choose(int row) const { test::ChooseEntry(List(), row); }
     QString Listing(const QWidget& w) const { return Find<QPlainTextEdit>(w, "Text1").toPlainText(); }
     std::string ListingNow() {
         Context& c = t.ctx;
@@ -88,7 +89,7 @@ TEST_F(RegisterWindowTest, HasItsControlsWithUniqueAccessibleNames) {
         EXPECT_TRUE(frame.font().bold());
     }
     EXPECT_FALSE(Button("cmdRead").font().bold());
-    EXPECT_TRUE(Find<QLabel>(w, "txtHex").font().bold());
+    EXPECT_TRUE(Find<QLineEdit>(w, "txtHex").font().bold());
     EXPECT_TRUE(Find<QLineEdit>(w, "txtDataWrite").font().bold());
     const std::pair<const char*, const char*> captions[] = {
         {"cmdRead", "Read (Hex)"}, {"cmdWrite", "Write (Hex)"},        {"cmdReadUserReg", "Read"},
@@ -97,7 +98,7 @@ TEST_F(RegisterWindowTest, HasItsControlsWithUniqueAccessibleNames) {
     const std::pair<const char*, const char*> boxes[] = {
         {"txtRegAddr", "Base Addr (Hex)"}, {"txtRegByte", "Num Bytes"},  {"txtRegRead", "Read Flag"},
         {"txtRegWrite", "Write Flag"},     {"txtRegVal", "Deci. Value"}, {"txtHex", "Hex value read"}};
-    for (auto [name, label] : boxes) EXPECT_EQ(Find<QLabel>(w, name).accessibleName(), label) << name;
+    for (auto [name, label] : boxes) EXPECT_EQ(Find<QLineEdit>(w, name).accessibleName(), label) << name;
     EXPECT_EQ(Find<QLineEdit>(w, "txtDataWrite").accessibleName(), "Hex value to write");
 
     std::set<QString> names;
@@ -138,8 +139,8 @@ TEST_F(RegisterWindowTest, AssistiveToolsReadTheListTheListingAndTheReadOnlyBoxe
     EXPECT_EQ(box->textInterface()->text(0, box->textInterface()->characterCount()), listing.toPlainText());
     EXPECT_TRUE(box->state().readOnly);
 
-    List().setCurrentIndex(PROD_ID);
-    QAccessibleInterface* word = QAccessible::queryAccessibleInterface(&Find<QLabel>(w, "txtHex"));
+    Choose(PROD_ID);
+    QAccessibleInterface* word = QAccessible::queryAccessibleInterface(&Find<QLineEdit>(w, "txtHex"));
     ASSERT_NE(word, nullptr);
     EXPECT_EQ(word->text(QAccessible::Value), "0x69F5");
     EXPECT_TRUE(word->state().readOnly);
@@ -161,7 +162,7 @@ TEST_F(RegisterWindowTest, SelectingARowShowsItsFieldsButtonsAndRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         const int before = counting.outs;
-        List().setCurrentIndex(c.row);
+        Choose(c.row);
         EXPECT_EQ(Box("txtRegAddr"), c.addr);
         EXPECT_EQ(Box("txtRegByte"), c.bytes);
         EXPECT_EQ(Box("txtRegRead"), c.read);
@@ -175,17 +176,39 @@ TEST_F(RegisterWindowTest, SelectingARowShowsItsFieldsButtonsAndRead) {
     EXPECT_EQ(Box("txtRegVal"), "1");
 }
 
+// Choosing the entry already selected reads again; the grey boxes can be selected and copied
+// but not edited.
+TEST_F(RegisterWindowTest, EveryChoiceReadsAndTheGreyBoxesAreSelectable) {
+    Loaded();
+    Choose(SMPL_PRD);
+    EXPECT_EQ(Box("txtHex"), "0x0001");
+    t.ctx.device.Registers.WriteRegister(SMPL_PRD, 0x0A);
+    const int before = counting.outs;
+    Choose(SMPL_PRD);
+    EXPECT_GT(counting.outs, before);
+    EXPECT_EQ(Box("txtHex"), "0x000A");
+    EXPECT_EQ(Box("txtRegVal"), "10");
+    for (const char* name :
+         {"txtRegAddr", "txtRegByte", "txtRegRead", "txtRegWrite", "txtRegVal", "txtHex"}) {
+        QLineEdit& box = Find<QLineEdit>(*window, name);
+        EXPECT_TRUE(box.isReadOnly()) << name;
+        box.selectAll();
+        EXPECT_EQ(box.selectedText(), box.text()) << name;
+        EXPECT_FALSE(box.text().isEmpty()) << name;
+    }
+}
+
 TEST_F(RegisterWindowTest, SelectedTemperatureShowsItsWordAndScaledValue) {
     simulated.sim.sensor.scene().temperature = 25.0 + 10 * 0.1357;
     Loaded();
-    List().setCurrentIndex(TEMP_OUT);
+    Choose(TEMP_OUT);
     EXPECT_EQ(Box("txtHex"), "0x000A");
     EXPECT_EQ(Box("txtRegVal"), "26.357");
 }
 
 TEST_F(RegisterWindowTest, WritingAnEntryWaitsAndShowsTheWordReadBack) {
     Loaded();
-    List().setCurrentIndex(SMPL_PRD);
+    Choose(SMPL_PRD);
     Find<QLineEdit>(*window, "txtDataWrite").setText("0x1F");
     const double waited = t.delay.TotalMs();
     Button("cmdWrite").click();
@@ -199,7 +222,7 @@ TEST_F(RegisterWindowTest, WritingAnEntryWaitsAndShowsTheWordReadBack) {
 TEST_F(RegisterWindowTest, AnEmptyEntryWritesZero) {
     t.ctx.device.Registers.WriteRegister(ALM_MAG1, 0x1234);
     Loaded();
-    List().setCurrentIndex(ALM_MAG1);
+    Choose(ALM_MAG1);
     EXPECT_EQ(Box("txtHex"), "0x1234");
     Button("cmdWrite").click();
     EXPECT_EQ(SensorWord(ALM_MAG1), 0);
@@ -210,7 +233,7 @@ TEST_F(RegisterWindowTest, WithNoAdapterWordsAreZeroAndValuesTheOffset) {
     t.ctx.device.AppSettings.Interface = 0;
     counting.outs = 0;
     RegisterWindow& w = Loaded();
-    List().setCurrentIndex(TEMP_OUT);
+    Choose(TEMP_OUT);
     EXPECT_EQ(Box("txtHex"), "0x0000");
     EXPECT_EQ(Box("txtRegVal"), "25");
     EXPECT_TRUE(Listing(w).contains("\nTEMP_OUT      \t0x0016\t0x0000\t   25.0\n"));
@@ -255,7 +278,7 @@ class RegisterWindowOpeningTest : public RegisterWindowTest {
 
 TEST_F(RegisterWindowOpeningTest, CloseWindowHidesAndTheNextOpeningKeepsEverything) {
     OpenAndEnd([](RegisterWindow& w) {
-        Find<QComboBox>(w, "cmboRegister").setCurrentIndex(SMPL_PRD);
+        test::ChooseEntry(Find<QComboBox>(w, "cmboRegister"), SMPL_PRD);
         Find<QPushButton>(w, "cmdClose").click();
     });
     const std::string first = seen;
@@ -270,7 +293,7 @@ TEST_F(RegisterWindowOpeningTest, CloseWindowHidesAndTheNextOpeningKeepsEverythi
     EXPECT_EQ(seen, first);  // not loaded again, nothing read
     EXPECT_EQ(counting.outs, before);
     EXPECT_EQ(Find<QComboBox>(*kept, "cmboRegister").currentIndex(), SMPL_PRD);
-    EXPECT_EQ(Find<QLabel>(*kept, "txtHex").text(), "0x0001");
+    EXPECT_EQ(Find<QLineEdit>(*kept, "txtHex").text(), "0x0001");
     EXPECT_EQ(t.toolkit.ModalShows(), 2);
 }
 

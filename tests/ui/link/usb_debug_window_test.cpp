@@ -178,6 +178,9 @@ TEST_F(UsbDebugWindowTest, DelayEntriesAreLimitedOnEnterOnly) {
 TEST_F(UsbDebugWindowTest, WriteSendsTheBoxesAndShowsTheReadBack) {
     CardAtSlot2();
     window.show();
+    ASSERT_TRUE(test::DoAccessibleAction(Find<QRadioButton>(window, "optSpiChan", 4),
+                                         QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(t.ctx.device.UsbLink.UsbChannel, 4);  // chosen by an assistive tool as by a click
     Find<QRadioButton>(window, "optSpiChan", 3).click();
     Box("txtNumWords").setText("2.5");  // half to even: 2
     Box("txtWriteSpi", 1).setText("3e00");

@@ -83,6 +83,10 @@ TEST_F(UsbSelectWindowTest, SearchFillsTheSlotOfOneCardAndSelectsIt) {
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[sent.size() - 2], (std::vector<uint8_t>{11, 35}));
     EXPECT_EQ(sent.back(), (std::vector<uint8_t>{12, 0x78}));
+
+    // "None" chosen by an assistive tool runs its handler as a click does.
+    ASSERT_TRUE(test::DoAccessibleAction(Opt(4), QAccessibleActionInterface::toggleAction()));
+    EXPECT_FALSE(t.ctx.device.Cards.CurrentCard.Present);
 }
 
 TEST_F(UsbSelectWindowTest, ChoosingNoneAndAnotherCardByHand) {

@@ -219,6 +219,13 @@ TEST_F(MainWindowTest, SelfTestWritesTheShadow) {
     t.ctx.device.Shadows.MscCtrlShadow = 0x0506;
     Find<QRadioButton>(w, "optSTOFF").click();
     EXPECT_EQ(t.ctx.device.Shadows.MscCtrlShadow, 0x0006);
+
+    // Chosen by an assistive tool, through the option's "Toggle" action, as by a click.
+    from = port.writes.size();
+    ASSERT_TRUE(test::DoAccessibleAction(Find<QRadioButton>(w, "optSTON"),
+                                         QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(WritesSince(from), (std::vector<std::pair<int, uint8_t>>{{msc + 1, 0x01}, {msc, 0x06}}));
+    EXPECT_TRUE(Find<QRadioButton>(w, "optSTON").isChecked());
 }
 
 TEST_F(MainWindowTest, PowerDownWritesTheCountAndCountsTheSeconds) {
