@@ -65,12 +65,21 @@ RegisterWindow::RegisterWindow(AppEnvironment& env, QWidget* owner)
     cmdClose = MakeButton(this, "cmdClose", "Close Window");
     connect(cmdUpdateFlash, &QPushButton::clicked, this, [this] { cmdUpdateFlash_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    cmdSaveProfile = MakeButton(this, "cmdSaveProfile", "Save Profile...");
+    cmdLoadProfile = MakeButton(this, "cmdLoadProfile", "Load Profile...");
+    cmdCompareProfile = MakeButton(this, "cmdCompareProfile", "Compare with Profile...");
+    connect(cmdSaveProfile, &QPushButton::clicked, this, [this] { cmdSaveProfile_Click(); });
+    connect(cmdLoadProfile, &QPushButton::clicked, this, [this] { cmdLoadProfile_Click(); });
+    connect(cmdCompareProfile, &QPushButton::clicked, this, [this] { cmdCompareProfile_Click(); });
 
     auto* frames = new QHBoxLayout;
     frames->addWidget(BuildReadWriteFrame());
     frames->addWidget(BuildListingFrame());
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdUpdateFlash);
+    buttons->addWidget(cmdSaveProfile);
+    buttons->addWidget(cmdLoadProfile);
+    buttons->addWidget(cmdCompareProfile);
     buttons->addStretch();
     buttons->addWidget(cmdClose);
     auto* layout = new QVBoxLayout(this);

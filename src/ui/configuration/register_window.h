@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <optional>
 
+#include "configuration/profile.h"
 #include "configuration/register_browser.h"
 #include "ui/toolkit/app_environment.h"
 
@@ -38,6 +39,13 @@ class RegisterWindow : public QDialog {
     void cmdPrint_Click();
     void cmdUpdateFlash_Click();
     void cmdClose_Click();
+    /// Asks for a file and saves the sensor's profile to it.
+    void cmdSaveProfile_Click();
+    /// Asks for a profile, checks it whole, loads it and shows the registers that read back
+    /// differently; offers the flash update when all read back as in the file.
+    void cmdLoadProfile_Click();
+    /// Asks for a profile and shows the registers in which the sensor differs from it.
+    void cmdCompareProfile_Click();
 
     /// True once the close box has closed the window.
     bool Discarded() const { return discarded_; }
@@ -53,6 +61,11 @@ class RegisterWindow : public QDialog {
     void ShowRead(const std::optional<SingleReadText>& shown);
     QGroupBox* BuildReadWriteFrame();
     QGroupBox* BuildListingFrame();
+    ProfileDevice Profiles() const;
+    void ShowDifferences(const std::string& summary, const ProfileComparison& comparison,
+                         const std::string& firstName, const std::string& secondName);
+    /// The listing and the selected register again, after a profile changed the sensor.
+    void AfterProfileTraffic();
 
     AppEnvironment& env_;
     QWidget* owner_;
@@ -73,6 +86,9 @@ class RegisterWindow : public QDialog {
     QPushButton* cmdPrint = nullptr;
     QPushButton* cmdUpdateFlash = nullptr;
     QPushButton* cmdClose = nullptr;
+    QPushButton* cmdSaveProfile = nullptr;
+    QPushButton* cmdLoadProfile = nullptr;
+    QPushButton* cmdCompareProfile = nullptr;
 };
 
 }  // namespace kyrin

@@ -1,0 +1,112 @@
+// The register window's profile buttons: save the sensor's settings to a file, load a file into
+// the sensor, compare the sensor with a file.
+#include <QPushButton>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "configuration/profile.h"
+#include "kyrin_version.h"
+#include "ui/configuration/profile_differences_window.h"
+#include "ui/configuration/register_window.h"
+#include "ui/toolkit/window_support.h"
+
+namespace kyrin {
+
+namespace {
+
+constexpr const char* ProfileFilter = "Profiles (*.profile);;All files (*)";
+
+}  // namespace
+
+ProfileDevice RegisterWindow::Profiles() const {
+    Context& ctx = env_.ctx;
+    // The card marks itself not ready when a transfer fails; the parallel port cannot tell.
+    return {{ctx.device.Registers, ctx.device.LastRead, ctx.services.delay},
+            ctx.device.Table,
+            ctx.device.Shadows,
+            [&ctx] {
+                return ctx.device.AppSettings.Interface == InterfaceUsb &&
+                       !ctx.device.Cards.CurrentCard.Present;
+            }};
+}
+
+void RegisterWindow::ShowDifferences(const std::string& summary, const ProfileComparison& comparison,
+                                     const std::string& firstName, const std::string& secondName) {
+    ProfileDifferencesWindow differences(this, summary, comparison, firstName, secondName);
+    env_.toolkit.ShowModal(differences);
+}
+
+void RegisterWindow::AfterProfileTraffic() {
+    cmdReadUserReg_Click();
+    cmdRead_Click();
+}
+
+void RegisterWindow::cmdSaveProfile_Click() {
+    const std::string path =
+        env_.toolkit.AskSaveFileName(this, "Save Profile", "sensor.profile", ProfileFilter);
+    if (path.empty()) return;
+    const ProfileSaveResult saved =
+        SaveProfile(Profiles(), path, ProfileTimestamp(std::chrono::system_clock::now()),
+                    std::string("kyrin-eval ") + ProgramVersion);
+    env_.toolkit.MessageBox(saved.message, "Save Profile",
+                            saved.ok ? MessageIcon::None : MessageIcon::Exclamation);
+}
+
+void RegisterWindow::cmdLoadProfile_Click() {
+    const std::vector<std::string> chosen =
+        env_.toolkit.AskOpenFileNames(this, "Load Profile", ProfileFilter, false);
+    if (chosen.empty()) return;
+    const std::string& path = chosen.front();
+    const ProfileParse parsed = ReadProfileFile(path, env_.ctx.device.Table);
+    if (!parsed.profile) {
+        env_.toolkit.MessageBox(parsed.error + "; nothing was written.", "Load Profile",
+                                MessageIcon::Exclamation);
+        return;
+    }
+    const ProfileLoadResult loaded = LoadProfile(Profiles(), *parsed.profile, false);
+    if (loaded.anyWritten) AfterProfileTraffic();
+    if (!loaded.differences.empty()) {
+        ShowDifferences(loaded.message, {parsed.profile->model, parsed.profile->model, loaded.differences},
+                        "Profile", "Read back");
+        return;
+    }
+    if (!loaded.ok) {
+        env_.toolkit.MessageBox(loaded.message, "Load Profile", MessageIcon::Exclamation);
+        return;
+    }
+    if (env_.toolkit.AskYesNo(loaded.message + " Store the configuration in the sensor's flash memory now?"))
+        env_.ctx.device.Registers.SaveToFlash(FlashUpdateWaitMs);
+}
+
+void RegisterWindow::cmdCompareProfile_Click() {
+    const std::vector<std::string> chosen =
+        env_.toolkit.AskOpenFileNames(this, "Compare with Profile", ProfileFilter, false);
+    if (chosen.empty()) return;
+    const std::string& path = chosen.front();
+    const ProfileParse parsed = ReadProfileFile(path, env_.ctx.device.Table);
+    if (!parsed.profile) {
+        env_.toolkit.MessageBox(parsed.error, "Compare with Profile", MessageIcon::Exclamation);
+        return;
+    }
+    const SensorProfile sensor = ReadSensorProfile(Profiles());
+    if (!sensor.profile) {
+        env_.toolkit.MessageBox("The sensor could not be compared: " + sensor.error + ".",
+                                "Compare with Profile", MessageIcon::Exclamation);
+        return;
+    }
+    const ProfileComparison comparison =
+        CompareProfiles(*parsed.profile, Narrowed(*sensor.profile, *parsed.profile), env_.ctx.device.Table);
+    const std::string count = std::to_string(parsed.profile->entries.size());
+    if (comparison.Equal()) {
+        env_.toolkit.MessageBox(
+            "The sensor holds the " + count + " registers of " + path + " as the profile has them.",
+            "Compare with Profile", MessageIcon::None);
+        return;
+    }
+    ShowDifferences(std::to_string(comparison.registers.size()) + " of the " + count + " registers of " +
+                        path + " differ from the sensor.",
+                    comparison, "Profile", "Sensor");
+}
+
+}  // namespace kyrin
