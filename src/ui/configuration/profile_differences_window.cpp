@@ -64,6 +64,8 @@ ProfileDifferencesWindow::ProfileDifferencesWindow(QWidget* owner, const std::st
     tblDifferences->setMinimumHeight(std::min(60 + 26 * tblDifferences->rowCount(), 520));
 
     cmdClose = MakeButton(this, "cmdClose", "Close");
+    // Return closes the window from the table too, which passes the key on to the dialog.
+    cmdClose->setDefault(true);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
