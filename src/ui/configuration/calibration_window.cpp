@@ -181,6 +181,7 @@ void CalibrationWindow::cmdPreciAutoNull_Click() {
         env_.ctx.services.delay.DelayMs(PrecisionNullStepMs);
         const QString caption = Q(CountdownCaption(step));
         LbLInProgress->setText(caption);
+        LbLInProgress->repaint();  // each step shows as it comes, as the first caption does
         QAccessibleValueChangeEvent changed(LbLInProgress, caption);
         QAccessible::updateAccessibility(&changed);
         env_.toolkit.DoEvents();
