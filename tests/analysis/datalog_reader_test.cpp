@@ -10,9 +10,8 @@
 #include "datalog/datalog_run.h"
 #include "datalog/sample_times.h"
 #include "support/no_datalog_events.h"
-#include "support/recording_adapter.h"
 #include "support/recording_messages.h"
-#include "support/virtual_delay.h"
+#include "support/recording_registers.h"
 
 namespace kyrin {
 namespace {
@@ -28,32 +27,29 @@ std::vector<double> Values(const RecordedChannel& c) {
 using test::NoEvents;
 
 // Files made by the datalog run itself, from scripted register words.
-class WrittenByTheRun : public ::testing::Test {
+class WrittenByTheRun : public ::testing::Test, protected test::RecordingRegisters {
   protected:
-    WrittenByTheRun() {
-        BuildRegisterTable(table);
-        link.Interface = InterfaceParallel;
-    }
+    WrittenByTheRun() : RecordingRegisters(3600.0) {}
 
     // Runs one file of `words.size() / channels` samples with `channels` ticked; the file's name.
     std::string Write(const ChannelSelection& channels, std::initializer_list<int32_t> words, char decimal,
                       bool lsb) {
-        adapter.replies.assign(words);
+        parallel.replies.assign(words);
         test::FixedLocale locale(decimal);
         const DatalogFormat format = DatalogFormatFor(locale);
-        DatalogSettings settings;
-        settings.channels = channels;
-        settings.lsb = lsb;
+        DatalogSettings datalog;
+        datalog.channels = channels;
+        datalog.lsb = lsb;
         const size_t ticked = static_cast<size_t>(std::count(channels.begin(), channels.end(), true));
-        settings.samplesPerFile = static_cast<int64_t>(words.size() / ticked);
-        settings.sampleDelayMs = 10;
-        RegisterSampler sampler(access, lastRead, settings.channels, lsb, format, {});
+        datalog.samplesPerFile = static_cast<int64_t>(words.size() / ticked);
+        datalog.sampleDelayMs = 10;
+        RegisterSampler sampler(access, lastRead, datalog.channels, lsb, format, {});
         NoEvents hooks;
-        EXPECT_EQ(RunDatalogFiles(settings, format, folder.Path(), sampler, hooks,
+        EXPECT_EQ(RunDatalogFiles(datalog, format, folder.Path(), sampler, hooks,
                                   {clock, delay, locale, messages, store})
                       .end,
                   DatalogEnd::Completed);
-        return DatalogFileName(settings.stem, 1, format);
+        return DatalogFileName(datalog.stem, 1, format);
     }
 
     std::optional<DatalogRecord> Read(const std::string& name, const ChannelSelection& wanted = {}) {
@@ -63,15 +59,6 @@ class WrittenByTheRun : public ::testing::Test {
         return record;
     }
 
-    RegisterTable table;
-    Settings link;
-    LastReadRecord lastRead;
-    ControlShadows shadows;
-    test::RecordingAdapter adapter, unused;
-    SpiLink spi{link, adapter, unused};
-    VirtualClock clock{3600.0};
-    VirtualDelay delay{clock};
-    RegisterAccess access{table, lastRead, shadows, spi, delay};
     test::RecordingMessages messages;
     test::TemporaryFolder folder;
     PosixFileStore store;

@@ -5,8 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "support/recording_adapter.h"
-#include "support/virtual_delay.h"
+#include "support/recording_registers.h"
 
 namespace kyrin {
 namespace {
@@ -20,12 +19,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class RegisterListingTest : public ::testing::Test {
+class RegisterListingTest : public ::testing::Test, protected test::RecordingRegisters {
   protected:
-    RegisterListingTest() {
-        BuildRegisterTable(table);
-        settings.Interface = InterfaceParallel;
-    }
     // Scripts one reply per readable row, in row order.
     void Reply(std::initializer_list<std::pair<int16_t, int32_t>> words) {
         for (int16_t r = 0; r <= table.LastRegisterIndex; ++r) {
@@ -36,16 +31,6 @@ class RegisterListingTest : public ::testing::Test {
             parallel.replies.push_back(w);
         }
     }
-
-    RegisterTable table;
-    Settings settings;
-    LastReadRecord lastRead;
-    ControlShadows shadows;
-    test::RecordingAdapter parallel, usb;
-    SpiLink link{settings, parallel, usb};
-    VirtualClock clock;
-    VirtualDelay delay{clock};
-    RegisterAccess access{table, lastRead, shadows, link, delay};
 };
 
 TEST_F(RegisterListingTest, ListsEveryRowWithItsContents) {

@@ -8,8 +8,8 @@
 #include <chrono>
 
 #include "datalog/datalog_fakes.h"
-#include "support/recording_adapter.h"
 #include "support/recording_messages.h"
+#include "support/recording_registers.h"
 #include "support/virtual_delay.h"
 
 namespace kyrin {
@@ -37,25 +37,25 @@ class ScriptedHooks final : public DatalogRunHooks {
     bool end = false;
 };
 
-class DatalogRunTest : public ::testing::Test {
+class DatalogRunTest : public ::testing::Test, protected test::RecordingRegisters {
   protected:
     DatalogRunTest() {
-        BuildRegisterTable(table);
-        link.Interface = InterfaceParallel;
-        settings.channels[SUPPLY_OUT] = true;
-        settings.channels[XGYRO_OUT] = true;
+        datalog.channels[SUPPLY_OUT] = true;
+        datalog.channels[XGYRO_OUT] = true;
     }
 
     DatalogOutcome Run() { return Run(folder); }
     DatalogOutcome Run(const test::TemporaryFolder& into,
                        size_t memoryLimit = DatalogLineBuffer::DefaultMemoryLimit) {
         format = DatalogFormatFor(locale);
-        RegisterSampler sampler(access, lastRead, settings.channels, settings.lsb, format, {});
-        return RunDatalogFiles(settings, format, into.Path(), sampler, hooks,
+        RegisterSampler sampler(access, lastRead, datalog.channels, datalog.lsb, format, {});
+        return RunDatalogFiles(datalog, format, into.Path(), sampler, hooks,
                                {clock, delay, locale, messages, store}, memoryLimit);
     }
 
-    void Reply(std::initializer_list<int32_t> words) { adapter.replies.insert(adapter.replies.end(), words); }
+    void Reply(std::initializer_list<int32_t> words) {
+        parallel.replies.insert(parallel.replies.end(), words);
+    }
 
     std::vector<std::string> Lines(const std::string& name) const {
         const std::string text = folder.Read(name);
@@ -67,27 +67,18 @@ class DatalogRunTest : public ::testing::Test {
         return lines;
     }
 
-    RegisterTable table;
-    Settings link;
-    LastReadRecord lastRead;
-    ControlShadows shadows;
-    test::RecordingAdapter adapter, unused;
-    SpiLink spi{link, adapter, unused};
-    VirtualClock clock;
-    VirtualDelay delay{clock};
-    RegisterAccess access{table, lastRead, shadows, spi, delay};
     test::FixedLocale locale;
     test::RecordingMessages messages;
     test::TemporaryFolder folder;
     test::FaultyFileStore store;
     ScriptedHooks hooks;
-    DatalogSettings settings;
+    DatalogSettings datalog;
     DatalogFormat format;
 };
 
 TEST_F(DatalogRunTest, WritesTheFileLayoutByteForByte) {
-    settings.samplesPerFile = 2;
-    settings.sampleDelayMs = 5;
+    datalog.samplesPerFile = 2;
+    datalog.sampleDelayMs = 5;
     Reply({NewData | 2088, NewData | Word14(-3), 2088, NewData | Word14(-3)});
     const DatalogOutcome outcome = Run();
     EXPECT_EQ(outcome.end, DatalogEnd::Completed);
@@ -102,8 +93,8 @@ TEST_F(DatalogRunTest, WritesTheFileLayoutByteForByte) {
               "Sample #,PvND,Power V,XgND,X Gryo,\r\n"
               "1,1,5.047911,1,-0.1499886,\r\n"
               "2,0,5.047911,1,-0.1499886,\r\n");
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"DATALOG_1.csv"});  // no temporary file left
-    EXPECT_EQ(adapter.readAddresses, (std::vector<int16_t>{2, 4, 2, 4}));  // one read per channel, box order
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"DATALOG_1.csv"});   // no temporary file left
+    EXPECT_EQ(parallel.readAddresses, (std::vector<int16_t>{2, 4, 2, 4}));  // one read per channel, box order
     EXPECT_EQ(delay.Calls(), 2);
     EXPECT_EQ(hooks.shownFiles, std::vector<int64_t>{1});
     EXPECT_EQ(hooks.passes, 3);  // after showing the file number and after each sample
@@ -155,7 +146,7 @@ TEST_F(DatalogRunTest, ChannelsFormatsAndLocales) {
         s.samplesPerFile = 1;
         s.lsb = c.lsb;
         for (int16_t row : c.rows) s.channels[static_cast<size_t>(row)] = true;
-        adapter.replies.assign(c.replies.begin(), c.replies.end());
+        parallel.replies.assign(c.replies.begin(), c.replies.end());
         const DatalogFormat f = DatalogFormatFor(caseLocale);
         RegisterSampler sampler(access, lastRead, s.channels, s.lsb, f, {});
         RunDatalogFiles(s, f, fresh.Path(), sampler, hooks, {clock, delay, caseLocale, messages, store});
@@ -171,15 +162,15 @@ TEST_F(DatalogRunTest, ChannelsFormatsAndLocales) {
 
 TEST_F(DatalogRunTest, OneSampleOneFileGivesEightLines) {
     Reply({NewData | 2088, NewData | Word14(-3)});
-    settings.samplesPerFile = 1;
+    datalog.samplesPerFile = 1;
     Run();
     EXPECT_EQ(Lines("DATALOG_1.csv").size(), 8u);
 }
 
 TEST_F(DatalogRunTest, EndRequestedDuringTheSecondOfThreeFiles) {
-    settings.samplesPerFile = 4;
-    settings.filesPerSession = 3;
-    settings.sampleDelayMs = 10;
+    datalog.samplesPerFile = 4;
+    datalog.filesPerSession = 3;
+    datalog.sampleDelayMs = 10;
     hooks.endAtPass = 5 + 3;  // file 1: 1 + 4 passes; file 2: its first pass, then samples 1 and 2
     const DatalogOutcome outcome = Run();
     EXPECT_EQ(outcome.end, DatalogEnd::Cancelled);
@@ -197,7 +188,7 @@ TEST_F(DatalogRunTest, EndRequestedDuringTheSecondOfThreeFiles) {
 
 TEST_F(DatalogRunTest, ReplacesAnExistingFile) {
     folder.Write("DATALOG_1.csv", std::string(5000, 'x'));
-    settings.samplesPerFile = 1;
+    datalog.samplesPerFile = 1;
     Run();
     const std::string text = folder.Read("DATALOG_1.csv");
     EXPECT_TRUE(text.starts_with("File Name,DATALOG_1.csv\r\n"));
@@ -214,8 +205,8 @@ TEST_F(DatalogRunTest, ReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsTarget)
     // A link whose target does not exist yet, through a second link: the target is made.
     fs::create_symlink("elsewhere/new.csv", folder.Path() / "hop");
     fs::create_symlink("hop", folder.Path() / "DATALOG_3.csv");
-    settings.samplesPerFile = 1;
-    settings.filesPerSession = 3;
+    datalog.samplesPerFile = 1;
+    datalog.filesPerSession = 3;
     EXPECT_EQ(Run().end, DatalogEnd::Completed);
     EXPECT_TRUE(folder.Read("DATALOG_1.csv").starts_with("File Name,DATALOG_1.csv\r\n"));
     EXPECT_EQ(fs::status(folder.Path() / "DATALOG_1.csv").permissions(), fs::perms(0640));
@@ -234,11 +225,11 @@ TEST_F(DatalogRunTest, ReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsTarget)
 
 // The name a file is written under first stays within the system's longest name.
 TEST_F(DatalogRunTest, TheLongestStemWritesItsFile) {
-    settings.stem = std::string(249, 's');  // "_1.csv" makes 255 characters
-    settings.samplesPerFile = 1;
+    datalog.stem = std::string(249, 's');  // "_1.csv" makes 255 characters
+    datalog.samplesPerFile = 1;
     EXPECT_EQ(Run().end, DatalogEnd::Completed) << (messages.shown.empty() ? "" : messages.shown[0].text);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{settings.stem + "_1.csv"});
-    EXPECT_LE(TemporaryName(settings.stem + "_1.csv", "XXXXXX").size(), 255u);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{datalog.stem + "_1.csv"});
+    EXPECT_LE(TemporaryName(datalog.stem + "_1.csv", "XXXXXX").size(), 255u);
 }
 
 TEST_F(DatalogRunTest, StaleTemporaryFilesOfEarlierRunsAreRemovedAndNamed) {
@@ -261,10 +252,10 @@ TEST_F(DatalogRunTest, StaleTemporaryFilesOfEarlierRunsAreRemovedAndNamed) {
     const int held = ::open((folder.Path() / inUse).c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    settings.samplesPerFile = 1;
+    datalog.samplesPerFile = 1;
     format = DatalogFormatFor(locale);
-    RegisterSampler sampler(access, lastRead, settings.channels, false, format, {});
-    RunDatalogFiles(settings, format, folder.Path(), sampler, seen, {clock, delay, locale, messages, store});
+    RegisterSampler sampler(access, lastRead, datalog.channels, false, format, {});
+    RunDatalogFiles(datalog, format, folder.Path(), sampler, seen, {clock, delay, locale, messages, store});
     ::close(held);
     EXPECT_EQ(seen.names, std::vector<std::string>{stale});
     EXPECT_EQ(folder.Names(),
@@ -274,8 +265,8 @@ TEST_F(DatalogRunTest, StaleTemporaryFilesOfEarlierRunsAreRemovedAndNamed) {
 TEST_F(DatalogRunTest, ReadOnlyFileIsKeptAndReportedAsNotCreatable) {
     folder.Write("DATALOG_2.csv", "keep");
     std::filesystem::permissions(folder.Path() / "DATALOG_2.csv", std::filesystem::perms(0444));
-    settings.samplesPerFile = 2;
-    settings.filesPerSession = 3;
+    datalog.samplesPerFile = 2;
+    datalog.filesPerSession = 3;
     const DatalogOutcome outcome = Run();
     EXPECT_EQ(outcome.end, DatalogEnd::CannotCreate);
     EXPECT_EQ(outcome.filesWritten, 1);
@@ -288,8 +279,8 @@ TEST_F(DatalogRunTest, ReadOnlyFileIsKeptAndReportedAsNotCreatable) {
 
 TEST_F(DatalogRunTest, SecondFileThatCannotBeCreatedEndsTheRunAfterTheFirst) {
     std::filesystem::create_directory(folder.Path() / "DATALOG_2.csv");  // the name is taken
-    settings.samplesPerFile = 3;
-    settings.filesPerSession = 4;
+    datalog.samplesPerFile = 3;
+    datalog.filesPerSession = 4;
     const DatalogOutcome outcome = Run();
     EXPECT_EQ(outcome.end, DatalogEnd::CannotCreate);
     EXPECT_EQ(outcome.filesWritten, 1);
@@ -315,7 +306,7 @@ TEST_F(DatalogRunTest, StemThatCannotFormAFileNameWritesNothing) {
     for (const char* stem : {"DATA?LOG", "../DATALOG"}) {
         SCOPED_TRACE(stem);
         messages.shown.clear();
-        settings.stem = stem;
+        datalog.stem = stem;
         EXPECT_EQ(Run().end, DatalogEnd::CannotCreate);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_NE(messages.shown[0].text.find("File name = " + std::string(stem) + "_1.csv\r\n"),
@@ -324,21 +315,21 @@ TEST_F(DatalogRunTest, StemThatCannotFormAFileNameWritesNothing) {
                   std::string::npos)
             << messages.shown[0].text;
         EXPECT_TRUE(folder.Names().empty());
-        EXPECT_TRUE(adapter.readAddresses.empty());
+        EXPECT_TRUE(parallel.readAddresses.empty());
     }
 }
 
 TEST_F(DatalogRunTest, RunAcrossMidnightEndsBelowItsBeginning) {
     VirtualClock lateClock(86400.0 - 0.015);
     VirtualDelay lateDelay(lateClock);
-    RegisterAccess lateAccess{table, lastRead, shadows, spi, lateDelay};
+    RegisterAccess lateAccess{table, lastRead, shadows, link, lateDelay};
     locale.date = [&] { return lateClock.TimeOfDay() < 3600 ? "12/23/26" : "12/22/26"; };
     locale.time = [&] { return lateClock.TimeOfDay() < 3600 ? "00:00:00" : "23:59:59"; };
-    settings.samplesPerFile = 3;
-    settings.sampleDelayMs = 10;
+    datalog.samplesPerFile = 3;
+    datalog.sampleDelayMs = 10;
     const DatalogFormat f = DatalogFormatFor(locale);
-    RegisterSampler sampler(lateAccess, lastRead, settings.channels, false, f, {});
-    RunDatalogFiles(settings, f, folder.Path(), sampler, hooks,
+    RegisterSampler sampler(lateAccess, lastRead, datalog.channels, false, f, {});
+    RunDatalogFiles(datalog, f, folder.Path(), sampler, hooks,
                     {lateClock, lateDelay, locale, messages, store});
     const auto lines = Lines("DATALOG_1.csv");
     ASSERT_GE(lines.size(), 5u);
@@ -349,11 +340,11 @@ TEST_F(DatalogRunTest, RunAcrossMidnightEndsBelowItsBeginning) {
 }
 
 TEST_F(DatalogRunTest, WithoutAnAdapterValuesAreTheOffsets) {
-    link.Interface = 0;
-    settings.channels = {};
-    settings.channels[XGYRO_OUT] = true;
-    settings.channels[TEMP_OUT] = true;
-    settings.samplesPerFile = 2;
+    settings.Interface = 0;
+    datalog.channels = {};
+    datalog.channels[XGYRO_OUT] = true;
+    datalog.channels[TEMP_OUT] = true;
+    datalog.samplesPerFile = 2;
     Run();
     const auto lines = Lines("DATALOG_1.csv");
     ASSERT_EQ(lines.size(), 9u);
@@ -362,8 +353,8 @@ TEST_F(DatalogRunTest, WithoutAnAdapterValuesAreTheOffsets) {
 }
 
 TEST_F(DatalogRunTest, FullDiskKeepsEarlierFilesAndLeavesNoHalfFile) {
-    settings.samplesPerFile = 50;
-    settings.filesPerSession = 3;
+    datalog.samplesPerFile = 50;
+    datalog.filesPerSession = 3;
     Run();
     const auto firstSize = static_cast<long long>(folder.Read("DATALOG_1.csv").size());
     for (const size_t memoryLimit : {DatalogLineBuffer::DefaultMemoryLimit, size_t{64}}) {
@@ -385,16 +376,16 @@ TEST_F(DatalogRunTest, FullDiskKeepsEarlierFilesAndLeavesNoHalfFile) {
 }
 
 TEST_F(DatalogRunTest, LinesBeyondTheMemoryLimitGiveTheSameFile) {
-    settings.samplesPerFile = 200;
-    settings.filesPerSession = 2;
+    datalog.samplesPerFile = 200;
+    datalog.filesPerSession = 2;
     for (int i = 0; i < 800; ++i) Reply({NewData | (i & 0xFFF), NewData | Word14(i - 400)});
-    const auto replies = adapter.replies;
+    const auto replies = parallel.replies;
     Run();
     const std::string first = folder.Read("DATALOG_1.csv");
     const std::string second = folder.Read("DATALOG_2.csv");
 
     test::TemporaryFolder fresh;
-    adapter.replies = replies;
+    parallel.replies = replies;
     Run(fresh, 1000);
     EXPECT_EQ(store.headsPlaced, 2);  // once per file
     EXPECT_EQ(fresh.Read("DATALOG_1.csv"), first);
@@ -403,7 +394,7 @@ TEST_F(DatalogRunTest, LinesBeyondTheMemoryLimitGiveTheSameFile) {
 }
 
 TEST_F(DatalogRunTest, LinesBeyondTheMemoryLimitNeedNoRoomBeyondTheFileItself) {
-    settings.samplesPerFile = 300;
+    datalog.samplesPerFile = 300;
     Run();
     const std::string whole = folder.Read("DATALOG_1.csv");
     test::TemporaryFolder fresh;
@@ -417,7 +408,7 @@ TEST_F(DatalogRunTest, LinesBeyondTheMemoryLimitNeedNoRoomBeyondTheFileItself) {
 // The head of a spilled file is put in place whether it came out shorter or longer than the room
 // left for it (a date text that grew at the end of the run).
 TEST_F(DatalogRunTest, AHeadLongerOrShorterThanItsRoomGivesTheSameFile) {
-    settings.samplesPerFile = 100;
+    datalog.samplesPerFile = 100;
     for (const char* endDate : {"1/2/27", "12/22/2026, a much longer date text than the room allows"}) {
         SCOPED_TRACE(endDate);
         int calls = 0;
@@ -443,11 +434,11 @@ TEST_F(DatalogRunTest, AStemAnotherRunIsWritingIsNotCreatable) {
                                           std::to_string(getpid()) + ")"),
               std::string::npos)
         << messages.shown[0].text;
-    EXPECT_TRUE(adapter.readAddresses.empty());
-    settings.stem = "OTHER";  // another stem in the same folder is free
+    EXPECT_TRUE(parallel.readAddresses.empty());
+    datalog.stem = "OTHER";  // another stem in the same folder is free
     EXPECT_EQ(Run().end, DatalogEnd::Completed);
     held.lock.reset();
-    settings.stem = "DATALOG";
+    datalog.stem = "DATALOG";
     EXPECT_EQ(Run().end, DatalogEnd::Completed);
     EXPECT_EQ(folder.Names(),
               (std::vector<std::string>{"DATALOG_1.csv", "OTHER_1.csv"}));  // no lock file left

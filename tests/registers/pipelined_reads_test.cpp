@@ -4,30 +4,15 @@
 
 #include <vector>
 
-#include "registers/register_access.h"
-#include "support/recording_adapter.h"
-#include "support/virtual_delay.h"
+#include "support/recording_registers.h"
 #include "wire/spi_frames.h"
 
 namespace kyrin {
 namespace {
 
-class PipelinedReadsTest : public ::testing::Test {
+class PipelinedReadsTest : public ::testing::Test, protected test::RecordingRegisters {
   protected:
-    PipelinedReadsTest() {
-        BuildRegisterTable(table);
-        settings.Interface = InterfaceUsb;
-    }
-    RegisterTable table;
-    Settings settings;
-    LastReadRecord lastRead;
-    ControlShadows shadows;
-    test::RecordingAdapter parallel;
-    test::RecordingAdapter usb;
-    SpiLink link{settings, parallel, usb};
-    VirtualClock clock;
-    VirtualDelay delay{clock};
-    RegisterAccess access{table, lastRead, shadows, link, delay};
+    PipelinedReadsTest() { settings.Interface = InterfaceUsb; }
 };
 
 TEST_F(PipelinedReadsTest, DecodesEachWordAsReadRegisterDoes) {

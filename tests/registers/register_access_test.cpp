@@ -4,31 +4,13 @@
 
 #include <bit>
 
-#include "support/recording_adapter.h"
-#include "support/virtual_delay.h"
+#include "support/recording_registers.h"
 #include "wire/spi_frames.h"
 
 namespace kyrin {
 namespace {
 
-class RegisterAccessTest : public ::testing::Test {
-  protected:
-    RegisterAccessTest() {
-        BuildRegisterTable(table);
-        settings.Interface = InterfaceParallel;
-    }
-
-    RegisterTable table;
-    Settings settings;
-    LastReadRecord lastRead;
-    ControlShadows shadows;
-    test::RecordingAdapter parallel;
-    test::RecordingAdapter usb;
-    SpiLink link{settings, parallel, usb};
-    VirtualClock clock;
-    VirtualDelay delay{clock};
-    RegisterAccess access{table, lastRead, shadows, link, delay};
-};
+class RegisterAccessTest : public ::testing::Test, protected test::RecordingRegisters {};
 
 TEST(SpiFrames, FormsReadAndWriteFrames) {
     EXPECT_EQ(ReadFrame(4), 0x0400);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "configuration/register_update.h"
@@ -10,16 +11,22 @@
 #include "registers/register_table.h"
 #include "registers/spi_link.h"
 #include "support/recording_adapter.h"
+#include "support/virtual_clock.h"
 
 namespace kyrin::test {
 
 /// Records every wait with the traffic the adapter had seen before it, so a test sees the order
-/// write, wait, read. A wait of 0 returns at once and is not recorded.
+/// write, wait, read, and moves the virtual clock on by it. A wait of 0 returns at once and is
+/// not recorded.
 class TrafficOrderedDelay final : public DelayService {
   public:
-    explicit TrafficOrderedDelay(const RecordingAdapter& adapter) : adapter_(adapter) {}
+    TrafficOrderedDelay(const RecordingAdapter& adapter, VirtualClock& clock)
+        : adapter_(adapter), clock_(clock) {}
     void DelayMs(float ms) override {
-        if (ms > 0.0f) waits.push_back({ms, adapter_.writtenFrames.size(), adapter_.readAddresses.size()});
+        const int32_t steps = DelaySteps(ms);
+        if (steps == 0) return;
+        waits.push_back({ms, adapter_.writtenFrames.size(), adapter_.readAddresses.size()});
+        clock_.Advance(steps * 10e-6);
     }
 
     struct Wait {
@@ -41,17 +48,19 @@ class TrafficOrderedDelay final : public DelayService {
         for (const Wait& w : waits) total += DelaySteps(w.ms) / 100.0;
         return total;
     }
+    int64_t Calls() const { return static_cast<int64_t>(waits.size()); }
 
     std::vector<Wait> waits;
 
   private:
     const RecordingAdapter& adapter_;
+    VirtualClock& clock_;
 };
 
 /// The register operations over a recording parallel adapter (the USB one beside it stays
-/// silent), with the table built and the parallel port chosen.
+/// silent), with the table built, the parallel port chosen and the waits on a virtual clock.
 struct RecordingRegisters {
-    RecordingRegisters() {
+    explicit RecordingRegisters(double startOfDaySeconds = 12 * 3600.0) : clock(startOfDaySeconds) {
         BuildRegisterTable(table);
         settings.Interface = InterfaceParallel;
     }
@@ -62,7 +71,8 @@ struct RecordingRegisters {
     ControlShadows shadows;
     RecordingAdapter parallel, usb;
     SpiLink link{settings, parallel, usb};
-    TrafficOrderedDelay delay{parallel};
+    VirtualClock clock;
+    TrafficOrderedDelay delay{parallel, clock};
     RegisterAccess access{table, lastRead, shadows, link, delay};
     RegisterUpdate update{access, lastRead, delay};
 };
