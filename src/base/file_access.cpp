@@ -48,6 +48,7 @@ FileText ReadRegularFileInPieces(const std::filesystem::path& path, std::size_t 
     FileText result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
+        result.errorNumber = errno;
         if (errno == ENOENT)
             result.missing = true;
         else
@@ -55,21 +56,25 @@ FileText ReadRegularFileInPieces(const std::filesystem::path& path, std::size_t 
         return result;
     }
     struct stat st {};
+    auto fail = [&result](int error) {
+        result.errorNumber = error;
+        result.error = ErrorText(error);
+    };
     if (::fstat(fd, &st) != 0) {
-        result.error = ErrorText(errno);
+        fail(errno);
     } else if (S_ISDIR(st.st_mode)) {
-        result.error = ErrorText(EISDIR);
+        fail(EISDIR);
     } else if (!S_ISREG(st.st_mode)) {
         result.error = "not a regular file";
     } else if (const int denied = access.CheckRead(path); denied != 0) {
-        result.error = ErrorText(denied);
+        fail(denied);
     } else {
         std::string piece(std::min<std::size_t>(maxBytes, 64 * 1024), '\0');
         for (std::size_t done = 0; done < maxBytes;) {
             const ssize_t n = ::read(fd, piece.data(), std::min(piece.size(), maxBytes - done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                result.error = ErrorText(errno);
+                fail(errno);
                 break;
             }
             if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) break;
@@ -98,19 +103,25 @@ FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
 namespace kyrin {
 
 std::string ReplaceFileText(const std::filesystem::path& path, std::string_view text,
-                            const FileAccess& access) {
+                            const FileAccess& access, int* systemError) {
+    auto failed = [systemError](int error) {
+        if (systemError) *systemError = error;
+        return ErrorText(error);
+    };
+    if (systemError) *systemError = 0;
     std::error_code ec;
     std::filesystem::path target = path;
     if (std::filesystem::is_symlink(path, ec)) {
         target = std::filesystem::weakly_canonical(path, ec);
-        if (ec) return ec.message();
+        if (ec) return failed(ec.value());
     }
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) return ErrorText(errno);
+    if (!exists && errno != ENOENT) return failed(errno);
+    if (exists && S_ISDIR(existing.st_mode)) return failed(EISDIR);
     if (exists && !S_ISREG(existing.st_mode)) return "not a regular file";
     if (exists) {
-        if (const int error = access.CheckWrite(target); error != 0) return ErrorText(error);
+        if (const int error = access.CheckWrite(target); error != 0) return failed(error);
     }
 
     std::random_device seed;
@@ -123,7 +134,7 @@ std::string ReplaceFileText(const std::filesystem::path& path, std::string_view 
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return ErrorText(errno);
+    if (fd < 0) return failed(errno);
     int error = 0;
     for (std::string_view rest = text; !rest.empty() && error == 0;) {
         const ssize_t n = ::write(fd, rest.data(), rest.size());
@@ -139,7 +150,7 @@ std::string ReplaceFileText(const std::filesystem::path& path, std::string_view 
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
-        return ErrorText(error);
+        return failed(error);
     }
     return {};
 }

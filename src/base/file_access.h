@@ -29,6 +29,7 @@ struct FileText {
     std::string text;      // the bytes read, at most the limit asked for
     bool missing = false;  // nothing is there; `error` is empty
     std::string error;     // why an existing file could not be read, in the system's words
+    int errorNumber = 0;   // the errno behind `missing` or `error`; 0 for "not a regular file"
 };
 
 /// Reads at most `maxBytes` bytes of the regular file at `path` (links followed). The file is
@@ -41,9 +42,9 @@ FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
 /// flushed to the disk, then renamed over it, so a reader never sees half a file and a failure
 /// leaves the old file as it was. A link there has its target replaced; an existing file keeps
 /// its mode, and one the user may not write is left alone. Empty on success, else why not, in
-/// the system's words.
+/// the system's words; `systemError`, when given, gets the errno behind it (0 when there is none).
 std::string ReplaceFileText(const std::filesystem::path& path, std::string_view text,
-                            const FileAccess& access = SystemFileAccess());
+                            const FileAccess& access = SystemFileAccess(), int* systemError = nullptr);
 
 /// As ReadRegularFile, but the bytes go to `take` piece by piece as they are read, and none are
 /// kept: for files read once from start to end. Reading stops at the end, after `maxBytes` or

@@ -1,6 +1,7 @@
 #include "configuration/profile.h"
 
 #include <array>
+#include <cerrno>
 
 #include "base/conversions.h"
 #include "base/file_access.h"
@@ -118,16 +119,19 @@ ProfileSaveResult SaveProfile(const ProfileDevice& device, const std::filesystem
     if (!read.profile) return {false, "Nothing was saved: " + read.error + "."};
     read.profile->saved = saved;
     read.profile->program = program;
-    const std::string failed = ReplaceFileText(path, FormatProfile(*read.profile, device.table));
-    if (!failed.empty()) return {false, path.string() + " could not be written: " + failed + "."};
+    int systemError = 0;
+    const std::string failed =
+        ReplaceFileText(path, FormatProfile(*read.profile, device.table), SystemFileAccess(), &systemError);
+    if (!failed.empty())
+        return {false, path.string() + " could not be written: " + failed + ".", true, systemError};
     return {true, "Saved the " + std::to_string(read.profile->entries.size()) + " registers of the " +
                       ModelName(read.profile->model) + " to " + path.string() + "."};
 }
 
 ProfileParse ReadProfileFile(const std::filesystem::path& path, const RegisterTable& table) {
     const FileText file = ReadRegularFile(path, MaxProfileBytes + 1);
-    if (file.missing) return {std::nullopt, path.string() + ": no such file"};
-    if (!file.error.empty()) return {std::nullopt, path.string() + ": " + file.error};
+    if (file.missing) return {std::nullopt, path.string() + ": no such file", 0, ENOENT};
+    if (!file.error.empty()) return {std::nullopt, path.string() + ": " + file.error, 0, file.errorNumber};
     if (file.text.size() > MaxProfileBytes)
         return {std::nullopt, path.string() + ": too large for a profile"};
     ProfileParse parsed = ParseProfile(file.text, table);
@@ -177,6 +181,7 @@ ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profil
     }
     if (const std::string problem = ModelProblem(productId, profile); !problem.empty()) {
         result.message = problem + "; nothing was written.";
+        result.otherModel = SensorModelWithProductId(static_cast<uint16_t>(productId)) != nullptr;
         return result;
     }
 

@@ -39,6 +39,8 @@ SensorProfile ReadSensorProfile(const ProfileDevice& device);
 struct ProfileSaveResult {
     bool ok = false;
     std::string message;
+    bool fileFailed = false;  // the sensor was read, the file could not be written
+    int systemError = 0;      // why not, as an errno (0 when the system gave none)
 };
 /// Reads the sensor's profile and writes it to `path` (a temporary file, then renamed over it).
 /// `saved` and `program` go into the header.
@@ -78,6 +80,7 @@ struct ProfileLoadResult {
     std::vector<int16_t> notWritten;             // rows not written when the load stopped part-way
     std::vector<ProfileDifference> differences;  // profile (first) against what was read back
     bool flashed = false;
+    bool otherModel = false;  // nothing written: the sensor is a known model, not the profile's
 };
 /// Checks that the sensor is of the profile's model, writes the profile's registers in
 /// ProfileLoadOrder with the waits the windows use, reads every one back and reports those that

@@ -234,7 +234,7 @@ ProfileParse ParseProfile(std::string_view text, const RegisterTable& table) {
     std::string_view section;
 
     auto fail = [](int line, const std::string& why) {
-        return ProfileParse{std::nullopt, "line " + std::to_string(line) + ": " + why};
+        return ProfileParse{std::nullopt, "line " + std::to_string(line) + ": " + why, line};
     };
 
     int lineNumber = 0;

@@ -61,6 +61,8 @@ struct Profile {
 struct ProfileParse {
     std::optional<Profile> profile;
     std::string error;
+    int line = 0;         // the line at fault; 0 when the fault is the whole file's
+    int systemError = 0;  // the errno when the file could not be read (ReadProfileFile)
 };
 /// Checks the whole text: sections, names, words, duplicates and the header. Registers may be
 /// left out (a profile of the alarms alone); at least one must be there.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kyrin::python {
 
@@ -28,6 +29,45 @@ class AdapterFailure : public KyrinError {
 class UnknownRegisterName : public KyrinError {
   public:
     using KyrinError::KyrinError;
+};
+
+/// A file that could not be read or written: OSError with the system's error number (none when
+/// the system gave none) and the file's name.
+class FileFailure : public std::runtime_error {
+  public:
+    FileFailure(int number, std::string path, const std::string& text)
+        : std::runtime_error(text), number_(number), path_(std::move(path)) {}
+    int Number() const { return number_; }
+    const std::string& Path() const { return path_; }
+
+  private:
+    int number_;
+    std::string path_;
+};
+
+/// A profile file that is not one, or one for the other model: kyrin.ProfileError, with the line
+/// at fault (0 for none) and the file's name.
+class ProfileFault : public KyrinError {
+  public:
+    ProfileFault(const std::string& text, std::string path, int line)
+        : KyrinError(text), path_(std::move(path)), line_(line) {}
+    const std::string& Path() const { return path_; }
+    int Line() const { return line_; }
+
+  private:
+    std::string path_;
+    int line_;
+};
+
+/// A profile load the link failed in: kyrin.AdapterError, with the registers written before the
+/// failure and those not written, by name.
+class ProfileLoadFailure : public AdapterFailure {
+  public:
+    ProfileLoadFailure(const AdapterFailure& cause, std::vector<std::string> wrote,
+                       std::vector<std::string> left)
+        : AdapterFailure(cause), written(std::move(wrote)), notWritten(std::move(left)) {}
+    std::vector<std::string> written;
+    std::vector<std::string> notWritten;
 };
 
 }  // namespace kyrin::python

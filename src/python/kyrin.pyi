@@ -1,5 +1,5 @@
-"""The Kyrin27125 / Kyrin27120 sensor from Python: registers, every-sample capture into numpy,
-datalog files and their noise analysis."""
+"""The Kyrin27125 / Kyrin27120 sensor from Python: registers, configuration profiles, every-sample
+capture into numpy, datalog files and their noise analysis."""
 
 import os
 from types import TracebackType
@@ -16,8 +16,14 @@ class AdapterError(KyrinError):
     reason: str
     data: Optional[npt.NDArray[np.void]]
     summary: Optional[CaptureSummary]
+    written: Optional[list[str]]
+    not_written: Optional[list[str]]
 
 class UnknownRegister(KyrinError, LookupError): ...
+
+class ProfileError(KyrinError, ValueError):
+    line: Optional[int]
+    filename: str
 
 class Reading:
     name: str
@@ -60,6 +66,26 @@ class Capture(Iterator[npt.NDArray[np.void]]):
     def __next__(self) -> npt.NDArray[np.void]: ...
 
 _Channels = Union[str, Sequence[str], None]
+_Path = Union[str, os.PathLike[str]]
+
+class ProfileDifference:
+    name: str
+    first: Optional[int]
+    second: Optional[int]
+    first_text: Optional[str]
+    second_text: Optional[str]
+
+class ProfileComparison:
+    equal: bool
+    models: tuple[str, str]
+    registers: list[ProfileDifference]
+
+class ProfileLoadResult:
+    ok: bool
+    message: str
+    written: list[str]
+    differences: list[ProfileDifference]
+    flashed: bool
 
 class Sensor:
     closed: bool
@@ -83,6 +109,9 @@ class Sensor:
         channels: _Channels = None,
         every_sample: bool = True,
     ) -> Capture: ...
+    def save_profile(self, path: _Path) -> None: ...
+    def load_profile(self, path: _Path, flash: bool = False) -> ProfileLoadResult: ...
+    def diff_profile(self, path: _Path) -> ProfileComparison: ...
     def close(self) -> None: ...
     def __enter__(self) -> Sensor: ...
     def __exit__(
@@ -99,6 +128,8 @@ def open(
     card: int = 0,
     device: int = 27125,
 ) -> Sensor: ...
+
+def diff_profiles(first: _Path, second: _Path) -> ProfileComparison: ...
 
 class Datalog:
     file_name: str

@@ -1,12 +1,16 @@
-// The Python module kyrin: the sensor, its registers, every-sample capture, datalog files and
-// their noise analysis, over the same core as the windows and kyrin-cli.
+// The Python module kyrin: the sensor, its registers, configuration profiles, every-sample capture,
+// datalog files and their noise analysis, over the same core as the windows and kyrin-cli.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
 
 #include "kyrin_version.h"
 #include "python/analysis_bindings.h"
 #include "python/capture_bindings.h"
 #include "python/capture_run.h"
 #include "python/errors.h"
+#include "python/profile_bindings.h"
 #include "python/sensor_bindings.h"
 
 namespace py = pybind11;
@@ -14,8 +18,8 @@ namespace py = pybind11;
 PYBIND11_MODULE(kyrin, m) {
     using namespace kyrin::python;
     m.doc() =
-        "The Kyrin27125 / Kyrin27120 sensor from Python: registers, every-sample capture into numpy, "
-        "datalog files and their noise analysis.\n\n"
+        "The Kyrin27125 / Kyrin27120 sensor from Python: registers, configuration profiles, every-sample "
+        "capture into numpy, datalog files and their noise analysis.\n\n"
         "    with kyrin.open(simulate=True) as sensor:\n"
         "        print(sensor.read(\"XGYRO_OUT\").scaled)";
     m.attr("__version__") = kyrin::ProgramVersion;
@@ -31,27 +35,53 @@ PYBIND11_MODULE(kyrin, m) {
     static py::exception<UnknownRegisterName> unknownRegister(
         m, "UnknownRegister", py::make_tuple(kyrinError, py::handle(PyExc_LookupError)));
     unknownRegister.attr("__doc__") = "A register name that no register has.";
+    static py::exception<ProfileFault> profileError(m, "ProfileError",
+                                                    py::make_tuple(kyrinError, py::handle(PyExc_ValueError)));
+    profileError.attr("__doc__") =
+        "A profile file that is not one (an unknown name, a value outside its field, a register twice...) "
+        "or one for the other device model; the text names the file and the line, `line` is that line "
+        "(None for a fault of the whole file) and `filename` the file.";
+    // The attributes every AdapterError has, for the failures that have nothing to put in them.
+    static const auto adapterFailure = [](const AdapterFailure& e) {
+        py::object error = py::reinterpret_borrow<py::object>(adapterError)(e.what());
+        error.attr("reason") = e.Reason();
+        for (const char* name : {"data", "summary", "written", "not_written"}) error.attr(name) = py::none();
+        return error;
+    };
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const CaptureFailure& e) {
-            py::object error = py::reinterpret_borrow<py::object>(adapterError)(e.what());
-            error.attr("reason") = e.Reason();
+            py::object error = adapterFailure(e);
             error.attr("data") = e.data;
             error.attr("summary") = e.summary;
             PyErr_SetObject(adapterError.ptr(), error.ptr());
-        } catch (const AdapterFailure& e) {
-            py::object error = py::reinterpret_borrow<py::object>(adapterError)(e.what());
-            error.attr("reason") = e.Reason();
-            error.attr("data") = py::none();
-            error.attr("summary") = py::none();
+        } catch (const ProfileLoadFailure& e) {
+            py::object error = adapterFailure(e);
+            error.attr("written") = e.written;
+            error.attr("not_written") = e.notWritten;
             PyErr_SetObject(adapterError.ptr(), error.ptr());
+        } catch (const AdapterFailure& e) {
+            PyErr_SetObject(adapterError.ptr(), adapterFailure(e).ptr());
         } catch (const UnknownRegisterName& e) {
             PyErr_SetString(unknownRegister.ptr(), e.what());
+        } catch (const ProfileFault& e) {
+            py::object error = py::reinterpret_borrow<py::object>(profileError)(e.what());
+            error.attr("line") = e.Line() > 0 ? py::object(py::int_(e.Line())) : py::object(py::none());
+            error.attr("filename") = e.Path();
+            PyErr_SetObject(profileError.ptr(), error.ptr());
+        } catch (const FileFailure& e) {
+            if (e.Number() != 0) {
+                errno = e.Number();
+                PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, py::str(e.Path()).ptr());
+            } else {
+                PyErr_SetObject(PyExc_OSError, py::make_tuple(py::none(), e.what(), e.Path()).ptr());
+            }
         }
     });
 
     BindSensor(m);
     BindCapture(m);
+    BindProfiles(m);
     BindAnalysis(m);
 }

@@ -8,20 +8,24 @@ README = os.path.join(os.environ.get("KYRIN_SOURCE_DIR", os.path.join(os.path.di
                       "README.md")
 
 
-def readme_example():
+def readme_example(n):
     text = open(README).read()
     blocks = re.findall(r"```python\n(.*?)```", text, re.S)
-    assert len(blocks) == 1
-    return blocks[0]
+    assert len(blocks) == 2
+    return blocks[n]
+
+
+def run_example(n, cwd):
+    env = dict(os.environ)
+    env.pop("KYRIN_SIM_FAULTS", None)
+    done = subprocess.run([sys.executable, "-c", readme_example(n)], cwd=cwd, env=env,
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.splitlines()
 
 
 def test_the_readme_example_captures_analyses_and_plots(tmp_path):
-    env = dict(os.environ)
-    env.pop("KYRIN_SIM_FAULTS", None)
-    done = subprocess.run([sys.executable, "-c", readme_example()], cwd=tmp_path, env=env,
-                          capture_output=True, text=True, timeout=120)
-    assert done.returncode == 0, done.stderr
-    lines = done.stdout.splitlines()
+    lines = run_example(0, tmp_path)
     # How many of the sensor's samples ten seconds keep depends on how busy the machine is.
     assert int(re.match(r"(\d+) samples kept, \d+ missed$", lines[0]).group(1)) > 0
     for line, name in zip(lines[1:], ["XGYRO_OUT", "YGYRO_OUT", "ZGYRO_OUT"]):
@@ -29,3 +33,12 @@ def test_the_readme_example_captures_analyses_and_plots(tmp_path):
         assert m and float(m.group(1)) > 0, line
     png = tmp_path / "gyro-allan.png"
     assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_the_readme_profile_example_saves_compares_and_loads(tmp_path):
+    assert run_example(1, tmp_path) == [
+        "SMPL_PRD: 819.202 SPS in the file, 204.801 SPS on the sensor",
+        "All 22 registers were written and read back as in the profile.",
+        "True",
+    ]
+    assert (tmp_path / "known-good.profile").exists()

@@ -32,7 +32,8 @@ def test_the_stub_names_every_public_name_and_no_other():
     names, members = stub_names()
     assert names == public(dir(kyrin)) | {"__version__"}
     for cls in (kyrin.Reading, kyrin.RegisterInfo, kyrin.Sensor, kyrin.CaptureSummary, kyrin.Capture,
-                kyrin.Datalog, kyrin.CurveReading):
+                kyrin.Datalog, kyrin.CurveReading, kyrin.ProfileDifference, kyrin.ProfileComparison,
+                kyrin.ProfileLoadResult):
         assert public(members[cls.__name__]) == public(dir(cls)), cls.__name__
 
 
