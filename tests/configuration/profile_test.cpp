@@ -282,6 +282,7 @@ TEST(ProfileValidation, EachFaultIsNamedWithItsLine) {
         const ProfileParse parsed = ParseProfile(c.text, table);
         EXPECT_FALSE(parsed.profile) << c.text;
         EXPECT_EQ(parsed.error, c.error) << c.text;
+        EXPECT_EQ(parsed.line, c.error.starts_with("line ") ? std::stoi(c.error.substr(5)) : 0) << c.text;
     }
 }
 
