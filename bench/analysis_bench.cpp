@@ -13,14 +13,11 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <random>
+#include <stop_token>
 
-#include "analysis/datalog_reader.h"
-#include "analysis/noise_analysis.h"
-#include "analysis/noise_export.h"
-#include "analysis/noise_plots.h"
-#include "analysis/svg_plot.h"
+#include "analysis/file_analysis.h"
+#include "analysis/noise_files.h"
 #include "base/number_format.h"
 #include "datalog/datalog_run.h"
 #include "platform/locale.h"
@@ -108,28 +105,26 @@ void BM_AnalyseTenMillionSamplesOfTwelveChannels(benchmark::State& state) {
     const std::filesystem::path out = std::filesystem::temp_directory_path() / "kyrin-analysis-bench-out";
     std::filesystem::create_directories(out);
     double readSeconds = 0, analyseSeconds = 0, writeSeconds = 0;
+    // A stop that is never requested, as the Noise Analysis window hands one down: its polls are
+    // part of the cost.
+    std::stop_source cancel;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::string error;
-        std::optional<DatalogRecord> record = ReadDatalogFile(file, {}, error);
-        if (!record) {
-            state.SkipWithError(error.c_str());
+        DatalogInput input = ReadDatalogInput(file, {}, cancel.get_token());
+        if (!input.record) {
+            state.SkipWithError(input.error.c_str());
             return;
         }
+        const std::optional<DatalogRecord>& record = input.record;
         const auto read = std::chrono::steady_clock::now();
-        const RecordNoise noise = AnalyseRecord(*record, nullptr);
+        const RecordNoise noise = AnalyseRecord(*record, nullptr, cancel.get_token());
         benchmark::DoNotOptimize(noise);
         const auto analysed = std::chrono::steady_clock::now();
         // The outputs of --csv and --plot.
-        for (const ChannelNoise& c : noise.channels) {
-            const std::string stem = (out / ("BENCH_1." + ChannelFileName(*c.channel))).string();
-            std::ofstream(stem + ".allan.csv") << AllanCurveCsv(c);
-            std::ofstream(stem + ".psd.csv") << DensityCsv(c);
-        }
-        for (const GroupPlots& g : NoisePlots("BENCH_1.csv", noise)) {
-            const std::string stem = (out / ("BENCH_1." + std::string(UnitGroupName(g.group)))).string();
-            std::ofstream(stem + ".allan.svg") << RenderLogLogSvg(g.allan);
-            std::ofstream(stem + ".psd.svg") << RenderLogLogSvg(g.density);
+        const std::string stem = (out / "BENCH_1").string();
+        if (!WriteCurveFiles(stem, noise).empty() || !WritePlotFiles(stem, "BENCH_1.csv", noise).empty()) {
+            state.SkipWithError("the outputs could not be written");
+            return;
         }
         const auto done = std::chrono::steady_clock::now();
         readSeconds = std::chrono::duration<double>(read - start).count();

@@ -105,11 +105,13 @@ AllanNoiseType TypeOfSlope(double varianceSlope) {
 
 }  // namespace
 
-std::vector<AllanPoint> OverlappingAllanDeviation(std::span<const float> values, double period) {
+std::vector<AllanPoint> OverlappingAllanDeviation(std::span<const float> values, double period,
+                                                  std::stop_token stop) {
     std::vector<AllanPoint> curve;
     const size_t n = values.size();
     if (n < 10 || !(period > 0.0)) return curve;
     for (size_t m = 1; m <= n / 10; m *= 2) {
+        if (stop.stop_requested()) return curve;
         const double sum = SquaredDifferences(values.data(), n, m);
         const size_t terms = n - 2 * m + 1;
         const double md = static_cast<double>(m);

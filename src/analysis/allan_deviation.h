@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 namespace kyrin {
@@ -22,8 +23,10 @@ struct AllanPoint {
 
 /// The overlapping Allan deviation of a series sampled every `period` seconds, at the octave
 /// averaging times m = 1, 2, 4, ... samples while m does not exceed a tenth of the series, each
-/// point with its confidence interval (see AllanConfidence).
-std::vector<AllanPoint> OverlappingAllanDeviation(std::span<const float> values, double period);
+/// point with its confidence interval (see AllanConfidence). A stop requested through `stop` ends
+/// the curve at the next averaging time (the caller drops it).
+std::vector<AllanPoint> OverlappingAllanDeviation(std::span<const float> values, double period,
+                                                  std::stop_token stop = {});
 
 /// The power-law noise whose Allan variance goes as tau^mu: what the confidence of a point
 /// depends on.

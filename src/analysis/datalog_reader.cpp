@@ -153,6 +153,10 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text.substr(0, Longest)) + (text.size() > Longest ? "...\"" : "\"");
 }
 
+// How often the plain reading looks for a stop, in lines, and what it says when it stopped.
+constexpr int64_t StopPollLines = 1 << 14;
+constexpr const char* StoppedText = "the reading was stopped";
+
 const DatalogChannel* ChannelWithHeadings(std::string_view newData, std::string_view value) {
     for (const DatalogChannel& c : DatalogChannels)
         if (c.newDataHeading == newData && c.valueHeading == value) return &c;
@@ -266,7 +270,7 @@ double DatalogRecord::DurationSeconds() const {
 }
 
 std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelection& wanted, std::string& error,
-                                         int64_t expectedSamples) {
+                                         int64_t expectedSamples, std::stop_token stop) {
     LineReader lines(in);
     DatalogRecord record;
     std::vector<Column> columns;
@@ -282,7 +286,11 @@ std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelectio
     // writes them take the fast path; any other is looked at closely to accept or explain it.
     std::array<SampleField, DatalogChannels.size()> parsed;
     const std::span<SampleField> parsedColumns(parsed.data(), columns.size());
-    while (lines.Next(line)) {
+    for (int64_t read = 0; lines.Next(line); ++read) {
+        if (read % StopPollLines == 0 && stop.stop_requested()) {
+            error = StoppedText;
+            return std::nullopt;
+        }
         if (ParseSampleLine(line, sep, parsedColumns, record.lsb)) {
             for (size_t i = 0; i < columns.size(); ++i) {
                 if (RecordedChannel* c = columns[i].channel; c && !Keep(*c, parsed[i].value, parsed[i].fresh))
@@ -329,8 +337,9 @@ class ParallelRead {
     static constexpr int64_t StretchLeast = int64_t{1} << 18;
     static constexpr size_t BlockBytes = size_t{4} << 20;
 
-    ParallelRead(int fd, int64_t size, char separator, const std::vector<Column>& columns)
-        : fd_(fd), size_(size), sep_(separator), columns_(columns) {}
+    ParallelRead(int fd, int64_t size, char separator, const std::vector<Column>& columns,
+                 std::stop_token stop)
+        : fd_(fd), size_(size), sep_(separator), columns_(columns), stop_(stop) {}
 
     // The samples after the header that ends at byte `offset`; false to read the plain way.
     bool Read(DatalogRecord& record, int64_t offset) {
@@ -442,7 +451,7 @@ class ParallelRead {
             at += static_cast<int64_t>(begin);
             end -= begin;
             begin = 0;
-            if (end == block.size()) return false;
+            if (end == block.size() || stop_.stop_requested()) return false;
             const ssize_t got =
                 pread(fd_, block.data() + end, block.size() - end, at + static_cast<int64_t>(end));
             if (got <= 0) return false;
@@ -504,12 +513,13 @@ class ParallelRead {
     int64_t size_;
     char sep_;
     const std::vector<Column>& columns_;
+    std::stop_token stop_;
 };
 
 }  // namespace
 
 std::optional<DatalogRecord> ReadDatalogInStretches(const std::filesystem::path& path,
-                                                    const ChannelSelection& wanted) {
+                                                    const ChannelSelection& wanted, std::stop_token stop) {
     std::error_code ec;
     const int64_t size = static_cast<int64_t>(std::filesystem::file_size(path, ec));
     if (ec || size < ParallelRead::Least) return std::nullopt;
@@ -524,7 +534,7 @@ std::optional<DatalogRecord> ReadDatalogInStretches(const std::filesystem::path&
     std::vector<Column> columns;
     std::string error;
     bool read = ReadHead(lines, wanted, record, columns, error, 0);
-    read = read && ParallelRead(fd, size, record.separator, columns).Read(record, lines.Consumed());
+    read = read && ParallelRead(fd, size, record.separator, columns, stop).Read(record, lines.Consumed());
     close(fd);
     if (!read) return std::nullopt;
     return record;
@@ -532,7 +542,7 @@ std::optional<DatalogRecord> ReadDatalogInStretches(const std::filesystem::path&
 
 std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
                                              const ChannelSelection& wanted, std::string& error,
-                                             int* systemError) {
+                                             int* systemError, std::stop_token stop) {
     if (systemError) *systemError = 0;
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -553,20 +563,20 @@ std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
     // for millions of samples), and a long one is read by several threads.
     std::optional<DatalogRecord> record;
     if (std::filesystem::is_regular_file(status)) {
-        if (std::optional<DatalogRecord> fast = ReadDatalogInStretches(path, wanted)) return fast;
+        if (std::optional<DatalogRecord> fast = ReadDatalogInStretches(path, wanted, stop)) return fast;
         int64_t lines = 0;
         in.clear();
         in.seekg(0);
         std::vector<char> block(1 << 20);
-        while (in) {
+        while (in && !stop.stop_requested()) {
             in.read(block.data(), static_cast<std::streamsize>(block.size()));
             lines += std::count(block.data(), block.data() + in.gcount(), '\n');
         }
         in.clear();
         in.seekg(0);
-        record = ReadDatalog(in, wanted, error, std::max<int64_t>(0, lines - 6));
+        record = ReadDatalog(in, wanted, error, std::max<int64_t>(0, lines - 6), stop);
     } else {
-        record = ReadDatalog(in, wanted, error, 0);
+        record = ReadDatalog(in, wanted, error, 0, stop);
     }
     if (!record) error = path.string() + ": " + error;
     return record;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <istream>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -47,22 +48,25 @@ struct DatalogRecord {
 /// Nothing, with `error` set to a message naming the line, when the text is not such a file or
 /// holds a value that is not finite or lies further from its channel's first value than single
 /// precision reaches.
-/// `expectedSamples` is the room made for each kept column at the start.
+/// `expectedSamples` is the room made for each kept column at the start. A stop requested through
+/// `stop` ends the reading early with nothing (and `error` saying so).
 std::optional<DatalogRecord> ReadDatalog(std::istream& in, const ChannelSelection& wanted, std::string& error,
-                                         int64_t expectedSamples = 0);
+                                         int64_t expectedSamples = 0, std::stop_token stop = {});
 
 /// ReadDatalog on a file; the message names the file. A regular file is counted first so its
 /// columns are allocated once; a pipe or device is read in one pass. `systemError`, when given,
-/// gets the system's error number when the file cannot be opened (0 otherwise).
+/// gets the system's error number when the file cannot be opened (0 otherwise). A stop requested
+/// through `stop` ends the reading early, as ReadDatalog's does.
 std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
                                              const ChannelSelection& wanted, std::string& error,
-                                             int* systemError = nullptr);
+                                             int* systemError = nullptr, std::stop_token stop = {});
 
 /// A regular file of 1 MB or more read by several threads at once, when every sample line is
 /// one as the datalog run writes it; nothing otherwise (ReadDatalogFile then reads it the plain
-/// way, which accepts or explains any other line).
+/// way, which accepts or explains any other line), or when a stop is requested through `stop`.
 std::optional<DatalogRecord> ReadDatalogInStretches(const std::filesystem::path& path,
-                                                    const ChannelSelection& wanted);
+                                                    const ChannelSelection& wanted,
+                                                    std::stop_token stop = {});
 
 /// Time stamps of a full-rate capture, read from the time-stamp file beside a data file ("n SEP seconds since
 /// the file's first sample" per line; lines that do not begin with a number are skipped). Element

@@ -123,7 +123,7 @@ bool AllFinite(const std::vector<AllanPoint>& curve) {
 }
 
 ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& c,
-                            const std::vector<double>* times) {
+                            const std::vector<double>* times, std::stop_token stop) {
     ChannelNoise noise;
     noise.channel = c.channel;
     noise.unit = record.lsb ? "LSB" : std::string(ChannelUnit(c.channel->row));
@@ -154,8 +154,9 @@ ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& 
     if (!noise.period) return noise;
 
     constexpr int64_t AllanLeast = 10, DensityLeast = 64, CurveLeast = 40;  // 40: three averaging times
-    noise.allan = OverlappingAllanDeviation(series, *noise.period);
-    noise.spectrum = WelchSpectrum(series, *noise.period);
+    noise.allan = OverlappingAllanDeviation(series, *noise.period, stop);
+    noise.spectrum = WelchSpectrum(series, *noise.period, stop);
+    if (stop.stop_requested()) return noise;
     noise.density = NoiseDensityBand(noise.spectrum);
     if (noise.analysed < AllanLeast)
         noise.warnings.push_back(TooFew("the Allan deviation", noise.analysed, AllanLeast));
@@ -195,7 +196,8 @@ ChannelNoise AnalyseChannel(const DatalogRecord& record, const RecordedChannel& 
 
 }  // namespace
 
-RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>* sampleTimes) {
+RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>* sampleTimes,
+                          std::stop_token stop) {
     RecordNoise result;
     if (sampleTimes && static_cast<int64_t>(sampleTimes->size()) != record.samples) sampleTimes = nullptr;
     // The channels are independent: several at a time on their own threads.
@@ -204,9 +206,9 @@ RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>
     std::mutex failureMutex;
     std::exception_ptr failure;  // the first channel that could not be analysed (out of memory)
     const auto work = [&] {
-        for (size_t i; (i = next++) < record.channels.size();) {
+        for (size_t i; !stop.stop_requested() && (i = next++) < record.channels.size();) {
             try {
-                result.channels[i] = AnalyseChannel(record, record.channels[i], sampleTimes);
+                result.channels[i] = AnalyseChannel(record, record.channels[i], sampleTimes, stop);
             } catch (...) {
                 const std::lock_guard lock(failureMutex);
                 if (!failure) failure = std::current_exception();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,9 @@ struct RecordNoise {
 /// which are the sensor's own sequence; one without any fresh sample on all its samples.
 /// `sampleTimes`, when given and holding one time per sample, times the samples; otherwise the
 /// record's duration spread evenly over them does. Throws std::bad_alloc when memory runs out.
-RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>* sampleTimes);
+/// A stop requested through `stop` ends the work at the next channel, averaging time or spectrum
+/// segment; the result is then incomplete, for the caller to drop.
+RecordNoise AnalyseRecord(const DatalogRecord& record, const std::vector<double>* sampleTimes,
+                          std::stop_token stop = {});
 
 }  // namespace kyrin

@@ -42,7 +42,7 @@ size_t WelchSegmentLength(size_t samples) {
     return std::min(Longest, std::bit_floor(samples / Segments));
 }
 
-PowerSpectrum WelchSpectrum(std::span<const float> values, double period) {
+PowerSpectrum WelchSpectrum(std::span<const float> values, double period, std::stop_token stop) {
     PowerSpectrum spectrum;
     const size_t length = WelchSegmentLength(values.size());
     if (length == 0 || !(period > 0.0)) return spectrum;
@@ -64,6 +64,7 @@ PowerSpectrum WelchSpectrum(std::span<const float> values, double period) {
 
     std::vector<double> sum(half + 1, 0.0);
     for (size_t s = 0; s < segments; ++s) {
+        if (stop.stop_requested()) return spectrum;
         const std::span<const float> segment = values.subspan(s * step, length);
         double mean = 0.0;
         for (float v : segment) mean += v;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 namespace kyrin {
@@ -20,8 +21,9 @@ size_t WelchSegmentLength(size_t samples);
 
 /// Welch's estimate for a series sampled every `period` seconds: Hann-windowed segments of
 /// WelchSegmentLength samples overlapping by half, each less its own mean, their periodograms
-/// averaged. Empty (no bins) for a series too short to have a segment.
-PowerSpectrum WelchSpectrum(std::span<const float> values, double period);
+/// averaged. Empty (no bins) for a series too short to have a segment, or when a stop is
+/// requested through `stop` before the last segment.
+PowerSpectrum WelchSpectrum(std::span<const float> values, double period, std::stop_token stop = {});
 
 /// The white-noise floor of a spectrum in units/sqrt(Hz), over the band between a tenth and
 /// four tenths of the Nyquist frequency (clear of the low-frequency drift and of the roll-off

@@ -1,13 +1,10 @@
 // kyrin-cli analyze: noise figures and plots of datalog files; needs no sensor.
-#include <algorithm>
 #include <array>
-#include <fstream>
 #include <new>
 
-#include "analysis/datalog_reader.h"
-#include "analysis/noise_analysis.h"
+#include "analysis/file_analysis.h"
 #include "analysis/noise_export.h"
-#include "analysis/noise_plots.h"
+#include "analysis/noise_files.h"
 #include "analysis/noise_table.h"
 #include "cli/commands.h"
 #include "datalog/channel_names.h"
@@ -56,34 +53,14 @@ constexpr std::array Options{CommandOption{"--channels", true, ApplyChannels},
                              CommandOption{"--kalibr", true, ApplyKalibr},
                              CommandOption{"--json", false, ApplyJson}};
 
-bool WriteText(const fs::path& path, const std::string& text, std::ostream& err) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (out) return true;
+void SayUnwritten(const fs::path& path, std::ostream& err) {
     err << "kyrin-cli: cannot write " << path.string() << '\n';
-    return false;
 }
 
-// The curves of each channel as numbers: NAME.CHANNEL.allan.csv and NAME.CHANNEL.psd.csv.
-bool WriteCurves(const fs::path& base, const RecordNoise& noise, std::ostream& err) {
-    bool ok = true;
-    for (const ChannelNoise& c : noise.channels) {
-        const std::string stem = base.string() + "." + ChannelFileName(*c.channel);
-        ok = WriteText(stem + ".allan.csv", AllanCurveCsv(c), err) && ok;
-        ok = WriteText(stem + ".psd.csv", DensityCsv(c), err) && ok;
-    }
-    return ok;
-}
-
-bool WritePlots(const fs::path& base, const std::string& shown, const RecordNoise& noise, std::ostream& err) {
-    bool ok = true;
-    for (const GroupPlots& g : NoisePlots(shown, noise)) {
-        const std::string stem = base.string() + "." + std::string(UnitGroupName(g.group));
-        ok = WriteText(stem + ".allan.svg", RenderLogLogSvg(g.allan), err) && ok;
-        ok = WriteText(stem + ".psd.svg", RenderLogLogSvg(g.density), err) && ok;
-    }
-    return ok;
+// True when every file was written; each one that was not (`failed`) is said on `err`.
+bool AllWritten(const std::vector<fs::path>& failed, std::ostream& err) {
+    for (const fs::path& path : failed) SayUnwritten(path, err);
+    return failed.empty();
 }
 
 // The table lines, warnings, curves and plots of one file, its analysis added to `analysed`;
@@ -91,40 +68,20 @@ bool WritePlots(const fs::path& base, const std::string& shown, const RecordNois
 int AnalyseOneFile(const std::string& name, const ChannelSelection& wanted, const CliOptions& o,
                    CommandRun& run, std::vector<FileNoise>& analysed) {
     const fs::path file(name);
-    std::string error;
-    const std::optional<DatalogRecord> record = ReadDatalogFile(file, wanted, error);
-    if (!record) {
-        run.err << "kyrin-cli: " << error << '\n';
-        return ExitFailed;
-    }
-    int status = ExitOk;
-    for (const DatalogChannel& c : DatalogChannels) {
-        if (!wanted[static_cast<size_t>(c.row)]) continue;
-        const bool present = std::any_of(record->channels.begin(), record->channels.end(),
-                                         [&](const RecordedChannel& r) { return r.channel == &c; });
-        if (!present) {
-            run.err << "kyrin-cli: " << name << " has no " << c.valueHeading << " column\n";
-            status = ExitFailed;
-        }
-    }
-    std::string timesProblem;
-    const std::optional<std::vector<double>> times = ReadSampleTimesFor(file, *record, timesProblem);
-    if (!timesProblem.empty()) run.err << "kyrin-cli: " << timesProblem << '\n';
-    RecordNoise noise = AnalyseRecord(*record, times ? &*times : nullptr);
-    for (const std::string& warning : noise.warnings)
-        run.err << "kyrin-cli: " << name << ": " << warning << '\n';
-    if (record->samples == 0) status = ExitFailed;
-    for (const ChannelNoise& channel : noise.channels)
-        for (const std::string& warning : channel.warnings)
-            run.err << "kyrin-cli: " << name << ": " << channel.channel->valueHeading << ": " << warning
-                    << '\n';
+    FileAnalysis analysis = AnalyseDatalogFile(file, name, wanted);
+    for (const std::string& message : analysis.messages) run.err << "kyrin-cli: " << message << '\n';
+    if (!analysis.noise) return ExitFailed;
+    int status = analysis.complete ? ExitOk : ExitFailed;
+    RecordNoise& noise = *analysis.noise;
     if (!o.json)
         for (const ChannelNoise& channel : noise.channels) run.out << NoiseTableRow(name, channel);
 
-    const std::string shown = file.filename().string();
-    if (o.csvDir && !WriteCurves(fs::path(*o.csvDir) / file.stem(), noise, run.err)) status = ExitFailed;
+    const std::string stem = file.stem().string();
+    if (o.csvDir && !AllWritten(WriteCurveFiles((fs::path(*o.csvDir) / stem).string(), noise), run.err))
+        status = ExitFailed;
     if (o.plotDir && !noise.channels.empty() &&
-        !WritePlots(fs::path(*o.plotDir) / file.stem(), shown, noise, run.err))
+        !AllWritten(WritePlotFiles((fs::path(*o.plotDir) / stem).string(), file.filename().string(), noise),
+                    run.err))
         status = ExitFailed;
     if (o.json || o.kalibrFile) analysed.push_back({name, std::move(noise)});
     return status;
@@ -175,7 +132,8 @@ int RunAnalyze(CommandRun& run) {
         if (!yaml) {
             run.err << "kyrin-cli: --kalibr: " << error << "; " << *o.kalibrFile << " is not written\n";
             status = ExitFailed;
-        } else if (!WriteText(*o.kalibrFile, *yaml, run.err)) {
+        } else if (!WriteTextFile(*o.kalibrFile, *yaml)) {
+            SayUnwritten(*o.kalibrFile, run.err);
             status = ExitFailed;
         }
     }

@@ -13,8 +13,7 @@
 #include <string>
 #include <variant>
 
-#include "analysis/datalog_reader.h"
-#include "analysis/noise_analysis.h"
+#include "analysis/file_analysis.h"
 #include "datalog/channel_names.h"
 #include "python/errors.h"
 
@@ -44,33 +43,22 @@ ChannelSelection SelectionNamed(const std::optional<std::string>& channels) {
 
 Datalog ReadDatalogAt(const fs::path& path, const std::optional<std::string>& channels) {
     const ChannelSelection wanted = SelectionNamed(channels);
-    Datalog d;
-    std::string error;
-    int number = 0;
-    std::optional<DatalogRecord> record;
+    DatalogInput input;
     {
         py::gil_scoped_release release;
-        record = ReadDatalogFile(path, wanted, error, &number);
-        if (record) {
-            std::string problem;
-            d.times = ReadSampleTimesFor(path, *record, problem);
-            if (!problem.empty()) d.warnings.push_back(problem);
-        }
+        input = ReadDatalogInput(path, wanted);
     }
-    if (!record && number != 0) {
-        errno = number;
+    if (!input.record && input.systemError != 0) {
+        errno = input.systemError;
         PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, py::str(path.string()).ptr());
         throw py::error_already_set();
     }
-    if (!record) throw std::invalid_argument(error);
-    for (const DatalogChannel& c : DatalogChannels) {
-        if (!wanted[static_cast<size_t>(c.row)]) continue;
-        bool present = false;
-        for (const RecordedChannel& r : record->channels) present = present || r.channel == &c;
-        if (!present)
-            d.warnings.push_back(path.string() + " has no " + std::string(c.valueHeading) + " column");
-    }
-    d.record = std::make_shared<const DatalogRecord>(std::move(*record));
+    if (!input.record) throw std::invalid_argument(input.error);
+    Datalog d;
+    d.times = std::move(input.times);
+    if (!input.timesProblem.empty()) d.warnings.push_back(input.timesProblem);
+    d.warnings.insert(d.warnings.end(), input.missingChannels.begin(), input.missingChannels.end());
+    d.record = std::make_shared<const DatalogRecord>(std::move(*input.record));
     return d;
 }
 

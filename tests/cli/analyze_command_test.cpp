@@ -14,8 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/file_analysis.h"
+#include "analysis/noise_files.h"
+#include "analysis/noise_table.h"
 #include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
+#include "datalog/channel_names.h"
 
 namespace kyrin::cli {
 namespace {
@@ -297,6 +301,35 @@ TEST_F(AnalyzeCommand, ReportsEveryFileItCannotUseAndGoesOnWithTheOthers) {
     EXPECT_TRUE(
         lines[1].starts_with("GOOD_1.csv\tX Gryo\tdeg/s\t100\t100\t100\t0\t0.502519\t-0.5\t0.5\t0.01\t"))
         << lines[1];
+}
+
+// The command prints and writes what the analysis of one file gives the front ends, and says
+// each output file it cannot write.
+TEST_F(AnalyzeCommand, PrintsAndWritesWhatTheFileAnalysisGives) {
+    WriteSmallFile("GOOD_1.csv");
+    std::ofstream("GOOD_1.times.csv") << "1,0\n";
+    fs::create_directories("curves/GOOD_1.X_Gryo.allan.csv");  // a directory where a curve goes
+    const Outcome o =
+        Run({"analyze", "GOOD_1.csv", "--channels", "x gyro,temp", "--csv", "curves", "--plot", "plots"});
+
+    std::string_view unknown;
+    const FileAnalysis a =
+        AnalyseDatalogFile("GOOD_1.csv", "GOOD_1.csv", *ChannelsNamed("x gyro,temp", unknown));
+    ASSERT_TRUE(a.noise);
+    EXPECT_EQ(o.status, 1);
+    std::string err;
+    for (const std::string& m : a.messages) err += "kyrin-cli: " + m + "\n";
+    EXPECT_EQ(o.err, err + "kyrin-cli: cannot write curves/GOOD_1.X_Gryo.allan.csv\n");
+    std::string out = NoiseTableHeading();
+    for (const ChannelNoise& c : a.noise->channels) out += NoiseTableRow("GOOD_1.csv", c);
+    EXPECT_EQ(o.out, out);
+
+    fs::create_directory("again");
+    EXPECT_TRUE(WriteCurveFiles("again/GOOD_1", *a.noise).empty());
+    EXPECT_TRUE(WritePlotFiles("again/GOOD_1", "GOOD_1.csv", *a.noise).empty());
+    EXPECT_EQ(Read("curves/GOOD_1.X_Gryo.psd.csv"), Read("again/GOOD_1.X_Gryo.psd.csv"));
+    for (const char* plot : {"GOOD_1.gyroscopes.allan.svg", "GOOD_1.gyroscopes.psd.svg"})
+        EXPECT_EQ(Read(fs::path("plots") / plot), Read(fs::path("again") / plot)) << plot;
 }
 
 TEST_F(AnalyzeCommand, UsageErrorsAndAPlotDirectoryThatCannotBeMade) {

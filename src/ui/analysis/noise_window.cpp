@@ -12,14 +12,15 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <atomic>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stop_token>
 #include <thread>
 
-#include "analysis/datalog_reader.h"
+#include "analysis/file_analysis.h"
+#include "analysis/noise_files.h"
 #include "analysis/noise_plots.h"
 #include "analysis/noise_table.h"
 #include "ui/toolkit/controls.h"
@@ -39,19 +40,17 @@ std::vector<std::string> Cells(const std::string& line) {
     return cells;
 }
 
-bool WriteWhole(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
+std::string UnwrittenText(const std::vector<fs::path>& failed) {
+    return "These could not be written: " + failed.front().string() +
+           (failed.size() > 1 ? " and others" : "") + ".";
 }
 
 }  // namespace
 
 /// One analysis run: the worker fills it and says when it is done; a cancelled run's worker
-/// finishes on its own and its results are dropped with the last reference.
+/// stops at the analysis' next stop point and its results are dropped with the last reference.
 struct NoiseWindow::Job {
-    std::atomic<bool> cancelled{false};
+    std::stop_source cancel;
     std::atomic<int> filesDone{0};
     std::mutex mutex;
     std::vector<FileNoise> results;  // under mutex
@@ -131,7 +130,7 @@ NoiseWindow::NoiseWindow(AppEnvironment& env, QWidget* owner) : QDialog(owner), 
 }
 
 NoiseWindow::~NoiseWindow() {
-    if (job_) job_->cancelled = true;
+    if (job_) job_->cancel.request_stop();
 }
 
 void NoiseWindow::Form_Load() {
@@ -149,7 +148,7 @@ void NoiseWindow::SetBusy(bool busy) {
 }
 
 void NoiseWindow::OpenFiles(const std::vector<fs::path>& files) {
-    if (job_) job_->cancelled = true;
+    if (job_) job_->cancel.request_stop();
     paths_ = files;
     job_ = std::make_shared<Job>();
     prgAnalysis->setRange(0, static_cast<int>(files.size()));
@@ -158,35 +157,15 @@ void NoiseWindow::OpenFiles(const std::vector<fs::path>& files) {
     lblMessages->clear();
     SetBusy(true);
     std::thread([job = job_, files] {
+        const std::stop_token stop = job->cancel.get_token();
         for (const fs::path& file : files) {
-            if (job->cancelled) break;
-            FileNoise result{file.filename().string(), {}};
-            std::vector<std::string> messages;
-            std::string error;
-            try {
-                const std::optional<DatalogRecord> record = ReadDatalogFile(file, ChannelSelection{}, error);
-                if (!record) {
-                    messages.push_back(error);
-                } else {
-                    std::string timesProblem;
-                    const std::optional<std::vector<double>> times =
-                        ReadSampleTimesFor(file, *record, timesProblem);
-                    if (!timesProblem.empty()) messages.push_back(timesProblem);
-                    if (!job->cancelled) result.noise = AnalyseRecord(*record, times ? &*times : nullptr);
-                    if (record->samples == 0) messages.push_back(result.fileName + ": no samples");
-                    for (const std::string& w : result.noise.warnings)
-                        messages.push_back(result.fileName + ": " + w);
-                    for (const ChannelNoise& c : result.noise.channels)
-                        for (const std::string& w : c.warnings)
-                            messages.push_back(result.fileName + ": " + std::string(c.channel->valueHeading) +
-                                               ": " + w);
-                }
-            } catch (const std::bad_alloc&) {
-                messages.push_back(file.filename().string() + ": not enough memory to analyse it");
-            }
+            FileAnalysis analysis =
+                AnalyseDatalogFile(file, file.filename().string(), ChannelSelection{}, stop);
+            if (analysis.stopped) break;
             std::lock_guard lock(job->mutex);
-            if (!result.noise.channels.empty()) job->results.push_back(std::move(result));
-            job->messages.insert(job->messages.end(), messages.begin(), messages.end());
+            if (analysis.noise && !analysis.noise->channels.empty())
+                job->results.push_back({file.filename().string(), std::move(*analysis.noise)});
+            job->messages.insert(job->messages.end(), analysis.messages.begin(), analysis.messages.end());
             ++job->filesDone;
         }
         job->finished.set_value();
@@ -216,7 +195,7 @@ void NoiseWindow::WaitForAnalysis() {
 
 void NoiseWindow::cmdCancel_Click() {
     if (!job_) return;
-    job_->cancelled = true;
+    job_->cancel.request_stop();
     job_.reset();
     timer_->stop();
     lblFiles->setText("Analysis cancelled");
@@ -310,23 +289,17 @@ void NoiseWindow::cmdSavePlots_Click() {
     // Every plot of every file: NAME.FILE.GROUP.allan.svg and .psd.svg beside a PNG of each
     // plot the window shows.
     const fs::path base = fs::path(path).replace_extension();
-    std::vector<std::string> failed;
-    for (const FileNoise& f : files_)
-        for (const GroupPlots& g : NoisePlots(f.fileName, f.noise)) {
-            const std::string stem = base.string() + "." + fs::path(f.fileName).stem().string() + "." +
-                                     std::string(UnitGroupName(g.group));
-            if (!WriteWhole(stem + ".allan.svg", RenderLogLogSvg(g.allan)))
-                failed.push_back(stem + ".allan.svg");
-            if (!WriteWhole(stem + ".psd.svg", RenderLogLogSvg(g.density)))
-                failed.push_back(stem + ".psd.svg");
-        }
+    std::vector<fs::path> failed;
+    for (const FileNoise& f : files_) {
+        const std::vector<fs::path> unwritten =
+            WritePlotFiles(base.string() + "." + fs::path(f.fileName).stem().string(), f.fileName, f.noise);
+        failed.insert(failed.end(), unwritten.begin(), unwritten.end());
+    }
     if (!picAllan->Render(QSize(900, 600)).save(Q(base.string() + ".allan.png")))
         failed.push_back(base.string() + ".allan.png");
     if (!picDensity->Render(QSize(900, 600)).save(Q(base.string() + ".psd.png")))
         failed.push_back(base.string() + ".psd.png");
-    if (!failed.empty())
-        env_.toolkit.MessageBox("These could not be written: " + failed.front() +
-                                (failed.size() > 1 ? " and others" : "") + ".");
+    if (!failed.empty()) env_.toolkit.MessageBox(UnwrittenText(failed));
 }
 
 void NoiseWindow::cmdSaveNumbers_Click() {
@@ -336,19 +309,15 @@ void NoiseWindow::cmdSaveNumbers_Click() {
     // The table, then each channel's Allan curve and density beside it.
     const fs::path base = fs::path(path).replace_extension();
     std::string table = NoiseTableHeading();
-    std::vector<std::string> failed;
-    for (const FileNoise& f : files_)
-        for (const ChannelNoise& c : f.noise.channels) {
-            table += NoiseTableRow(f.fileName, c);
-            const std::string stem = base.string() + "." + fs::path(f.fileName).stem().string() + "." +
-                                     ChannelFileName(*c.channel);
-            if (!WriteWhole(stem + ".allan.csv", AllanCurveCsv(c))) failed.push_back(stem + ".allan.csv");
-            if (!WriteWhole(stem + ".psd.csv", DensityCsv(c))) failed.push_back(stem + ".psd.csv");
-        }
-    if (!WriteWhole(fs::path(path), table)) failed.insert(failed.begin(), path);
-    if (!failed.empty())
-        env_.toolkit.MessageBox("These could not be written: " + failed.front() +
-                                (failed.size() > 1 ? " and others" : "") + ".");
+    std::vector<fs::path> failed;
+    for (const FileNoise& f : files_) {
+        for (const ChannelNoise& c : f.noise.channels) table += NoiseTableRow(f.fileName, c);
+        const std::vector<fs::path> unwritten =
+            WriteCurveFiles(base.string() + "." + fs::path(f.fileName).stem().string(), f.noise);
+        failed.insert(failed.end(), unwritten.begin(), unwritten.end());
+    }
+    if (!WriteTextFile(path, table)) failed.insert(failed.begin(), path);
+    if (!failed.empty()) env_.toolkit.MessageBox(UnwrittenText(failed));
 }
 
 void NoiseWindow::cmdSaveKalibr_Click() {
@@ -361,11 +330,11 @@ void NoiseWindow::cmdSaveKalibr_Click() {
     const std::string path =
         env_.toolkit.AskSaveFileName(this, "Save Kalibr File", "imu.yaml", "YAML files (*.yaml)");
     if (path.empty()) return;
-    if (!WriteWhole(path, *yaml)) env_.toolkit.MessageBox("The file " + path + " could not be written.");
+    if (!WriteTextFile(path, *yaml)) env_.toolkit.MessageBox("The file " + path + " could not be written.");
 }
 
 void NoiseWindow::cmdClose_Click() {
-    if (job_) job_->cancelled = true;
+    if (job_) job_->cancel.request_stop();
     close();
 }
 

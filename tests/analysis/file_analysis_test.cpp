@@ -1,0 +1,108 @@
+// One file's analysis as the front ends run it, and the stop that ends it early.
+#include "analysis/file_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <stop_token>
+
+#include "datalog/datalog_fakes.h"
+
+namespace kyrin {
+namespace {
+
+// A datalog file of the X and Y gyroscopes, `samples` long over `seconds`, their values a
+// deterministic scatter.
+std::string TwoGyroText(int samples, double seconds) {
+    std::string text = "File Name,G_1.csv\r\nDate,1\r\nTime,1\r\nBegin Seconds,0\r\nEnd Seconds," +
+                       std::to_string(seconds) + "\r\n \r\nSample #,XgND,X Gryo,YgND,Y Gyro,\r\n";
+    uint32_t state = 11;
+    for (int i = 1; i <= samples; ++i) {
+        state = state * 1664525u + 1013904223u;
+        text += std::to_string(i) + ",1," + std::to_string(static_cast<int>(state % 2001) - 1000) + "e-4,1," +
+                std::to_string(static_cast<int>(state >> 21) - 1024) + "e-4,\r\n";
+    }
+    return text;
+}
+
+TEST(FileAnalysis, ReadsTheTimesAndSaysWhatOfTheFileCannotBeUsed) {
+    test::TemporaryFolder folder;
+    folder.Write("G_1.csv", TwoGyroText(3, 1.0));
+    folder.Write("G_1.times.csv", "1,0\n2,0.5\n");
+    ChannelSelection wanted{};
+    wanted[static_cast<size_t>(XGYRO_OUT)] = wanted[static_cast<size_t>(TEMP_OUT)] = true;
+    const std::string path = (folder.Path() / "G_1.csv").string();
+
+    const DatalogInput input = ReadDatalogInput(path, wanted);
+    ASSERT_TRUE(input.record) << input.error;
+    EXPECT_EQ(input.record->channels.size(), 1u);
+    EXPECT_FALSE(input.times);
+    EXPECT_EQ(input.timesProblem, (folder.Path() / "G_1.times.csv").string() +
+                                      ": holds 2 times for 3 samples; the time stamps are not used");
+    EXPECT_EQ(input.missingChannels, std::vector<std::string>{path + " has no Temp column"});
+
+    const FileAnalysis a = AnalyseDatalogFile(path, "G_1.csv", wanted);
+    ASSERT_TRUE(a.noise);
+    EXPECT_FALSE(a.complete);  // a channel asked for is not there
+    EXPECT_FALSE(a.stopped);
+    ASSERT_EQ(a.messages.size(), 5u);
+    EXPECT_EQ(a.messages[0], input.missingChannels[0]);
+    EXPECT_EQ(a.messages[1], input.timesProblem);
+    EXPECT_TRUE(a.messages[2].starts_with("G_1.csv: no time stamps; ")) << a.messages[2];
+    EXPECT_TRUE(a.messages[3].starts_with("G_1.csv: X Gryo: too few samples for the Allan")) << a.messages[3];
+
+    // A file that is none: its reader's message, and nothing to show.
+    folder.Write("NOTES.csv", "hello\n");
+    const FileAnalysis none = AnalyseDatalogFile(folder.Path() / "NOTES.csv", "NOTES.csv", {});
+    EXPECT_FALSE(none.noise);
+    EXPECT_FALSE(none.complete);
+    ASSERT_EQ(none.messages.size(), 1u);
+    EXPECT_TRUE(
+        none.messages[0].starts_with((folder.Path() / "NOTES.csv").string() + ": not a datalog file"));
+}
+
+// A stop requested before the work begins is seen by every stage: the reading in stretches
+// (files of a megabyte or more), the plain reading, each channel's curve and spectrum.
+TEST(FileAnalysis, AStopRequestedEndsEveryStageWithNothingToShow) {
+    test::TemporaryFolder folder;
+    folder.Write("BIG_1.csv", TwoGyroText(60000, 60.0));
+    folder.Write("SMALL_1.csv", TwoGyroText(2000, 2.0));
+    ASSERT_GT(std::filesystem::file_size(folder.Path() / "BIG_1.csv"), uintmax_t{1} << 20);
+    std::stop_source source;
+    source.request_stop();
+    const std::stop_token stop = source.get_token();
+
+    for (const char* name : {"BIG_1.csv", "SMALL_1.csv"}) {
+        SCOPED_TRACE(name);
+        const FileAnalysis whole = AnalyseDatalogFile(folder.Path() / name, name, {});
+        ASSERT_TRUE(whole.noise);
+        EXPECT_TRUE(whole.complete);
+        const FileAnalysis stopped = AnalyseDatalogFile(folder.Path() / name, name, {}, stop);
+        EXPECT_TRUE(stopped.stopped);
+        EXPECT_FALSE(stopped.noise);
+        EXPECT_TRUE(stopped.messages.empty());
+    }
+    EXPECT_TRUE(ReadDatalogInStretches(folder.Path() / "BIG_1.csv", {}));
+    EXPECT_FALSE(ReadDatalogInStretches(folder.Path() / "BIG_1.csv", {}, stop));
+    std::istringstream in(TwoGyroText(2000, 2.0));
+    std::string error;
+    EXPECT_FALSE(ReadDatalog(in, {}, error, 0, stop));
+    EXPECT_EQ(error, "the reading was stopped");
+
+    std::string readError;
+    const std::optional<DatalogRecord> record = ReadDatalogFile(folder.Path() / "SMALL_1.csv", {}, readError);
+    ASSERT_TRUE(record) << readError;
+    for (const ChannelNoise& c : AnalyseRecord(*record, nullptr, stop).channels) {
+        EXPECT_TRUE(c.allan.empty());
+        EXPECT_TRUE(c.spectrum.power.empty());
+    }
+    const std::vector<float> values(4096, 1.0f);
+    EXPECT_FALSE(OverlappingAllanDeviation(values, 0.01).empty());
+    EXPECT_TRUE(OverlappingAllanDeviation(values, 0.01, stop).empty());
+    EXPECT_FALSE(WelchSpectrum(values, 0.01).power.empty());
+    EXPECT_TRUE(WelchSpectrum(values, 0.01, stop).power.empty());
+}
+
+}  // namespace
+}  // namespace kyrin
