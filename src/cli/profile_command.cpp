@@ -83,7 +83,7 @@ int Diff(CommandRun& run, const std::string& first, const std::string* second) {
     }
     const ProfileComparison comparison = CompareProfiles(*a.profile, other, run.ctx.device.Table);
     if (comparison.Equal()) {
-        run.out << "No differences in " << a.profile->entries.size() << " registers\n";
+        run.out << "No differences in " << RegisterCount(a.profile->entries.size()) << "\n";
         return DiffEqual;
     }
     run.out << DifferenceTable(comparison, first, otherName);

@@ -76,6 +76,11 @@ std::string NameList(const std::vector<int16_t>& rows) {
     return text.empty() ? "none" : text;
 }
 
+// "All 22 registers were written", "The 1 register was written".
+std::string AllWritten(std::size_t count) {
+    return count == 1 ? "The 1 register was written" : "All " + RegisterCount(count) + " were written";
+}
+
 std::string ModelProblem(int32_t productId, const Profile& profile) {
     const std::string line = profile.modelLine > 0 ? "line " + std::to_string(profile.modelLine) + ": " : "";
     const auto id = static_cast<uint16_t>(productId);
@@ -90,6 +95,10 @@ std::string ModelProblem(int32_t productId, const Profile& profile) {
 }
 
 }  // namespace
+
+std::string RegisterCount(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " register" : " registers");
+}
 
 std::span<const int16_t> ProfileLoadOrder() {
     return LoadOrder;
@@ -124,7 +133,7 @@ ProfileSaveResult SaveProfile(const ProfileDevice& device, const std::filesystem
         ReplaceFileText(path, FormatProfile(*read.profile, device.table), SystemFileAccess(), &systemError);
     if (!failed.empty())
         return {false, path.string() + " could not be written: " + failed + ".", true, systemError};
-    return {true, "Saved the " + std::to_string(read.profile->entries.size()) + " registers of the " +
+    return {true, "Saved the " + RegisterCount(read.profile->entries.size()) + " of the " +
                       ModelName(read.profile->model) + " to " + path.string() + "."};
 }
 
@@ -209,22 +218,20 @@ ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profil
     for (ProfileEntry& e : readBack.entries) {
         e.word = ProfileWord(device.table, e.row, device.update.Read(e.row));
         if (Failed(device)) {
-            result.message = "All " + std::to_string(order.size()) +
-                             " registers were written, but the link failed while they were read back.";
+            result.message = AllWritten(order.size()) + ", but the link failed while reading back.";
             return result;
         }
     }
     result.differences = CompareProfiles(profile, readBack, device.table).registers;
-    const std::string count = std::to_string(order.size());
     if (!result.differences.empty()) {
         std::vector<int16_t> rows;
         for (const ProfileDifference& d : result.differences) rows.push_back(d.row);
-        result.message = "All " + count + " registers were written; " + std::to_string(rows.size()) +
+        result.message = AllWritten(order.size()) + "; " + std::to_string(rows.size()) +
                          " read back differently: " + NameList(rows) + "." +
                          (flash ? " Flash not updated." : "");
         return result;
     }
-    result.message = "All " + count + " registers were written and read back as in the profile.";
+    result.message = AllWritten(order.size()) + " and read back as in the profile.";
     if (flash) {
         device.update.registers.SaveToFlash(FlashUpdateWaitMs);
         if (Failed(device)) {

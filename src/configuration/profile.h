@@ -67,6 +67,9 @@ ProfileComparison CompareProfiles(const Profile& first, const Profile& second, c
 /// sensor on its own registers only.
 Profile Narrowed(const Profile& sensor, const Profile& profile);
 
+/// "22 registers", "1 register": the count in the profile messages.
+std::string RegisterCount(std::size_t count);
+
 /// The differences as a tab-separated table: a heading line (Register, then word and value under
 /// each side's name), then one line per register; a model line first when the models differ.
 std::string DifferenceTable(const ProfileComparison& comparison, const std::string& firstName,

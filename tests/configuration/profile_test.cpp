@@ -152,6 +152,15 @@ TEST_F(ProfileOnSimulatedSensor, ProfileOfTheOtherModelWritesNothing) {
     EXPECT_EQ(sensor.Read(SMPL_PRD), 0x01);
 }
 
+TEST_F(ProfileOnSimulatedSensor, ProfileOfOneRegisterSaysSoInTheSingular) {
+    const ProfileParse parsed = ParseProfile("[device]\nmodel = Kyrin27125\n[registers]\nSMPL_PRD = 0x0007\n",
+                                             sensor.ctx.device.Table);
+    ASSERT_TRUE(parsed.profile) << parsed.error;
+    const ProfileLoadResult loaded = LoadProfile(Device(), *parsed.profile, false);
+    EXPECT_TRUE(loaded.ok);
+    EXPECT_EQ(loaded.message, "The 1 register was written and read back as in the profile.");
+}
+
 TEST_F(ProfileOnSimulatedSensor, LoadThatLosesTheCardHalfWaySaysWhichRegistersWereWritten) {
     ASSERT_TRUE(sensor.UseUsbCard());
     // Every register of the profile differs from the factory configuration.

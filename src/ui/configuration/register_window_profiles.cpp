@@ -97,15 +97,14 @@ void RegisterWindow::cmdCompareProfile_Click() {
     }
     const ProfileComparison comparison =
         CompareProfiles(*parsed.profile, Narrowed(*sensor.profile, *parsed.profile), env_.ctx.device.Table);
-    const std::string count = std::to_string(parsed.profile->entries.size());
+    const std::string count = RegisterCount(parsed.profile->entries.size());
     if (comparison.Equal()) {
-        env_.toolkit.MessageBox(
-            "The sensor holds the " + count + " registers of " + path + " as the profile has them.",
-            "Compare with Profile", MessageIcon::None);
+        env_.toolkit.MessageBox("The sensor holds the " + count + " of " + path + " as the profile has them.",
+                                "Compare with Profile", MessageIcon::None);
         return;
     }
-    ShowDifferences(std::to_string(comparison.registers.size()) + " of the " + count + " registers of " +
-                        path + " differ from the sensor.",
+    ShowDifferences(std::to_string(comparison.registers.size()) + " of the " + count + " of " + path +
+                        " differ from the sensor.",
                     comparison, "Profile", "Sensor");
 }
 
