@@ -2,12 +2,16 @@
 // plots follow the rows chosen, and Cancel gives the window back at once.
 #include "ui/analysis/noise_window.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -106,6 +110,37 @@ TEST_F(NoiseWindowTest, CancelGivesTheWindowBackAndAFileThatIsNotADatalogSaysWhy
     EXPECT_EQ(Find<QTableWidget>(window, "tblFigures").rowCount(), 0);
     EXPECT_TRUE(Find<QLabel>(window, "lblMessages").text().contains("notes.csv"))
         << Find<QLabel>(window, "lblMessages").text().toStdString();
+}
+
+// Cancel stops the worker's reading: a datalog without end, written through a pipe, is let go
+// (its writer finds the pipe closed) instead of being read on to the last line written.
+TEST_F(NoiseWindowTest, CancelStopsTheReadingOfAFileWithoutEnd) {
+    const fs::path pipe = dir_ / "endless.csv";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    window.OpenFiles({pipe});
+    const int fd = ::open(pipe.c_str(), O_WRONLY);  // returns once the worker has opened it
+    ASSERT_GE(fd, 0);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    // Lines `from` to `from + 99` (under PIPE_BUF, so written whole or not at all); false when
+    // the reader has gone.
+    const auto send = [fd](int from) {
+        std::string text;
+        for (int i = from; i < from + 100; ++i)
+            text += std::to_string(i) + ",1,0." + std::to_string(i % 7) + ",\r\n";
+        return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    };
+    const std::string head =
+        "File Name,endless.csv\r\nDate,1\r\nTime,1\r\nBegin Seconds,0\r\nEnd Seconds,1\r\n \r\n"
+        "Sample #,XgND,X Gryo,\r\n";
+    ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    for (int from = 1; from < 1000; from += 100) ASSERT_TRUE(send(from));
+    Find<QPushButton>(window, "cmdCancel").click();
+    bool letGo = false;
+    for (int from = 1001; from < 2'000'000 && !letGo; from += 100) letGo = !send(from) && errno == EPIPE;
+    ::close(fd);
+    std::signal(SIGPIPE, previous);
+    EXPECT_TRUE(letGo);
+    EXPECT_TRUE(Find<QPushButton>(window, "cmdOpen").isEnabled());
 }
 
 }  // namespace
