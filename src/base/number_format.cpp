@@ -186,6 +186,14 @@ std::string FormatNumber(double value, std::string_view pattern, char decimalSep
     return text;
 }
 
+std::string FixedText(double value, int decimals) {
+    // Wide enough for the largest double in fixed notation with every place allowed.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                      std::clamp(decimals, 0, 60));
+    return std::string(buffer, result.ptr);
+}
+
 std::optional<double> EntryNumber(std::string_view text, char decimalSeparator) {
     if (!IsNumber(text, decimalSeparator)) return std::nullopt;
     std::string periods(text);

@@ -52,6 +52,12 @@ std::string GeneralDecimalText(float value, char decimalSeparator);
 /// point. NaN and infinities are written "NaN", "Inf", "-Inf".
 std::string FormatNumber(double value, std::string_view pattern, char decimalSeparator);
 
+/// A number in fixed notation with exactly `decimals` places (0 to 60), a period as the point,
+/// rounded once from its exact binary value, a half going to the even neighbour, the sign kept
+/// ("-0.00" for -0.001 with two places); "nan", "inf" and "-inf" for the rest. For output that is
+/// not localised: report lines, progress lines, messages.
+std::string FixedText(double value, int decimals);
+
 /// Upper-case hexadecimal digits of a 16-bit word, no leading zeros, no prefix ("3E00", "0").
 /// A negative 16-bit value shows as its four digits.
 std::string HexDigits(uint16_t value);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
+#include "base/number_format.h"
 #include "cli/commands.h"
 #include "cli/interrupt_stop.h"
 #include "configuration/calibration.h"
@@ -19,12 +19,6 @@ namespace kyrin::cli {
 
 namespace {
 
-std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 // The three magnetometer outputs, every sample once, for `seconds` (or until Ctrl-C or a link
 // failure), with a progress line of the coverage on a terminal.
 std::vector<FieldVector> CaptureField(CommandRun& run, double seconds, const MagnetometerWords& held,
@@ -35,8 +29,8 @@ std::vector<FieldVector> CaptureField(CommandRun& run, double seconds, const Mag
     const auto show = [&](double elapsed) {
         const std::optional<std::vector<FieldVector>> raw = RawField(capture.Field(), held, ctx.device.Table);
         const int visited = raw ? CoverageAroundBox(*raw).visited : 0;
-        run.err << '\r' << what << ' ' << Fixed(elapsed, 0) << " of " << Fixed(seconds, 0) << " s, coverage "
-                << visited << " of " << CoverageBins << " directions   " << std::flush;
+        run.err << '\r' << what << ' ' << FixedText(elapsed, 0) << " of " << FixedText(seconds, 0)
+                << " s, coverage " << visited << " of " << CoverageBins << " directions   " << std::flush;
     };
     capture.Run(
         seconds, [&] { return run.messages.failed || InterruptStop::Requested(); },
@@ -106,7 +100,7 @@ int RunMagcal(CommandRun& run) {
         run.err << "kyrin-cli: " << ModelMismatchMessage(spreadBefore, spreadAfter) << '\n';
         return ExitFailed;
     }
-    run.out << "written\tspread " << Fixed(spreadBefore, 2) << " % before, " << Fixed(spreadAfter, 2)
+    run.out << "written\tspread " << FixedText(spreadBefore, 2) << " % before, " << FixedText(spreadAfter, 2)
             << " % after\n";
     if (run.options.flash) {
         ctx.device.Registers.SaveToFlash(CalibrationFlashWaitMs);

@@ -1,9 +1,6 @@
 #include "cli/sample_capture.h"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
-
+#include "base/number_format.h"
 #include "cli/interrupt_stop.h"
 #include "datalog/channel_names.h"
 #include "datalog/datalog_channels.h"
@@ -11,17 +8,6 @@
 #include "program/context.h"
 
 namespace kyrin::cli {
-
-namespace {
-
-std::string FixedText(double value, int decimals) {
-    std::array<char, 64> buffer{};
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                         std::chars_format::fixed, decimals);
-    return ec == std::errc() ? std::string(buffer.data(), end) : std::string("0");
-}
-
-}  // namespace
 
 std::string SecondsText(double seconds) {
     return FixedText(seconds, 6);

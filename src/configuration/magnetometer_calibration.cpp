@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "base/conversions.h"
+#include "base/number_format.h"
 #include "configuration/calibration.h"
 
 namespace kyrin {
@@ -23,12 +23,6 @@ int32_t HeldCount(int16_t row, double value, const RegisterTable& table, bool& c
     const double held = std::clamp(value, limits.lower, limits.upper);
     if (held != value) clamped = true;
     return static_cast<int32_t>(std::nearbyint(held / static_cast<double>(entry.RegScale)));
-}
-
-std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 }  // namespace
@@ -109,13 +103,13 @@ std::string FitReport(const MagnetometerCalibration& cal, const MagnetometerWord
     const EllipsoidFit& fit = *cal.fit;
     std::string text = "axis\toffset mG\tscale\tHIF\tSIF\tHIF held\tSIF held\n";
     for (size_t i = 0; i < 3; ++i)
-        text += std::string(1, "XYZ"[i]) + '\t' + Fixed(fit.offset[i], 2) + '\t' + Fixed(fit.scale[i], 4) +
-                '\t' + WordToHex(cal.correction.words.hardIron[i]) + '\t' +
+        text += std::string(1, "XYZ"[i]) + '\t' + FixedText(fit.offset[i], 2) + '\t' +
+                FixedText(fit.scale[i], 4) + '\t' + WordToHex(cal.correction.words.hardIron[i]) + '\t' +
                 WordToHex(cal.correction.words.softIron[i]) + '\t' + WordToHex(held.hardIron[i]) + '\t' +
                 WordToHex(held.softIron[i]) + '\n';
-    text += "field strength\t" + Fixed(fit.fieldStrength, 2) + " mG\n";
-    text += "spread before\t" + Fixed(fit.spreadBefore, 2) + " %\n";
-    text += "spread after\t" + Fixed(fit.spreadAfter, 2) + " %\n";
+    text += "field strength\t" + FixedText(fit.fieldStrength, 2) + " mG\n";
+    text += "spread before\t" + FixedText(fit.spreadBefore, 2) + " %\n";
+    text += "spread after\t" + FixedText(fit.spreadAfter, 2) + " %\n";
     text += "coverage\t" + std::to_string(cal.coverage.visited) + " of " + std::to_string(CoverageBins) +
             " directions\n";
     text += "samples\t" + std::to_string(fit.samplesUsed) + " (" + std::to_string(fit.samplesRejected) +
@@ -128,12 +122,10 @@ bool CorrectionImproved(double spreadBeforePercent, double spreadAfterPercent) {
 }
 
 std::string ModelMismatchMessage(double spreadBeforePercent, double spreadAfterPercent) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "the field strength did not steady (spread %.2f %% before, %.2f %% after): the correction "
-                  "model does not match this sensor; the words held before were written back",
-                  spreadBeforePercent, spreadAfterPercent);
-    return text;
+    return "the field strength did not steady (spread " + FixedText(spreadBeforePercent, 2) + " % before, " +
+           FixedText(spreadAfterPercent, 2) +
+           " % after): the correction model does not match this sensor; the words held before were "
+           "written back";
 }
 
 }  // namespace kyrin

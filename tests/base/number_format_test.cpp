@@ -152,6 +152,23 @@ TEST(FormatNumber, ExtremeValuesDoNotBreakIt) {
     EXPECT_EQ(FormatNumber(-INFINITY, "0.00", '.'), "-Inf");
 }
 
+TEST(FixedText, ExactlyTheGivenPlacesWithAPeriod) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {19.5912, 2, "19.59"},    {0.125, 2, "0.12"},
+        {2.675, 2, "2.67"},       {-0.001, 2, "-0.00"},
+        {29.5, 0, "30"},          {30.5, 0, "30"},
+        {1.5, 6, "1.500000"},     {1.0 / 3, 4, "0.3333"},
+        {-219.1333, 1, "-219.1"}, {1e20, 1, "100000000000000000000.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FixedText(c.value, c.decimals), c.text) << c.value;
+    EXPECT_EQ(FixedText(-DBL_MAX, 6).size(), 1 + 309 + 7u);
+    EXPECT_EQ(FixedText(-INFINITY, 2), "-inf");
+}
+
 TEST(EntryNumber, ReadsWholeNumbersOnly) {
     struct Case {
         const char* text;
