@@ -21,11 +21,14 @@ MagnetometerCapture::MagnetometerCapture(RegisterAccess& registers, const Regist
       period_(SamplePeriod(registers)),
       capture_(table, link, clock, MagnetometerOutputRows, period_) {}
 
-bool MagnetometerCapture::Poll() {
-    const std::optional<CapturedSample> sample = capture_.Poll();
+bool MagnetometerCapture::Keep(const std::optional<CapturedSample>& sample) {
     if (!sample) return false;
     field_.push_back({sample->Readings[0].Scaled, sample->Readings[1].Scaled, sample->Readings[2].Scaled});
     return true;
+}
+
+bool MagnetometerCapture::Poll() {
+    return Keep(capture_.Poll());
 }
 
 void MagnetometerCapture::Run(double seconds, const std::function<bool()>& stop,
@@ -36,10 +39,7 @@ void MagnetometerCapture::Run(double seconds, const std::function<bool()>& stop,
     const double quiet = std::max(1.0, 4.0 * period_);
     const auto stopped = [&] { return stop && stop(); };
     for (double now = start; now - start < seconds && !stopped(); now = clock_.MonotonicSeconds()) {
-        const std::optional<CapturedSample> sample = capture_.Next(quiet, stopped);
-        if (!sample) break;
-        field_.push_back(
-            {sample->Readings[0].Scaled, sample->Readings[1].Scaled, sample->Readings[2].Scaled});
+        if (!Keep(capture_.Next(quiet, stopped))) break;
         if (progress && now - shown >= 0.5) {
             shown = now;
             progress(now - start);

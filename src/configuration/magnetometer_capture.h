@@ -31,6 +31,9 @@ class MagnetometerCapture {
     double PeriodSeconds() const { return period_; }
 
   private:
+    /// Keeps the sample's three readings (in the order of MagnetometerOutputRows), when there is one.
+    bool Keep(const std::optional<CapturedSample>& sample);
+
     Clock& clock_;
     double period_;
     EverySampleCapture capture_;
