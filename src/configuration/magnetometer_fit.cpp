@@ -67,6 +67,18 @@ double CorrectedLength(const FieldVector& p, const FieldVector& offset, const Fi
     return std::sqrt(sum);
 }
 
+// Which of `lengths` lie within `deviations` robust deviations (1.4826 median absolute deviations)
+// of their median. A floor keeps noise-free samples from rejecting each other over rounding.
+std::vector<bool> NearTheMedian(const std::vector<double>& lengths, double deviations) {
+    const double median = Median(lengths);
+    std::vector<double> distances(lengths.size());
+    for (size_t k = 0; k < lengths.size(); ++k) distances[k] = std::abs(lengths[k] - median);
+    const double sigma = std::max(1.4826 * Median(distances), 1e-9 * median);
+    std::vector<bool> near(lengths.size());
+    for (size_t k = 0; k < lengths.size(); ++k) near[k] = distances[k] <= deviations * sigma;
+    return near;
+}
+
 // One algebraic fit of the points `use` marks. Coordinates are centred and scaled first so the
 // normal equations stay well conditioned for fields of hundreds of mG.
 std::optional<EllipsoidFit> FitOnce(std::span<const FieldVector> points, const std::vector<bool>& use,
@@ -137,8 +149,7 @@ std::optional<EllipsoidFit> FitOnce(std::span<const FieldVector> points, const s
 // otherwise bend into a quadric that is no ellipsoid: distances from the per-axis median, kept
 // within five robust deviations (wide enough for the spread that soft iron gives).
 std::vector<bool> RoughlyOnTheShell(std::span<const FieldVector> points) {
-    std::vector<bool> use(points.size(), true);
-    if (points.empty()) return use;
+    if (points.empty()) return {};
     FieldVector centre{};
     for (size_t i = 0; i < 3; ++i) {
         std::vector<double> axis(points.size());
@@ -148,12 +159,7 @@ std::vector<bool> RoughlyOnTheShell(std::span<const FieldVector> points) {
     std::vector<double> lengths(points.size());
     for (size_t k = 0; k < points.size(); ++k)
         lengths[k] = CorrectedLength(points[k], centre, {1.0, 1.0, 1.0});
-    const double median = Median(lengths);
-    std::vector<double> deviations(points.size());
-    for (size_t k = 0; k < points.size(); ++k) deviations[k] = std::abs(lengths[k] - median);
-    const double sigma = std::max(1.4826 * Median(deviations), 1e-9 * median);
-    for (size_t k = 0; k < points.size(); ++k) use[k] = deviations[k] <= 5.0 * sigma;
-    return use;
+    return NearTheMedian(lengths, 5.0);
 }
 
 }  // namespace
@@ -235,13 +241,7 @@ std::optional<EllipsoidFit> FitAxisAlignedEllipsoid(std::span<const FieldVector>
         std::vector<double> lengths(points.size());
         for (size_t k = 0; k < points.size(); ++k)
             lengths[k] = CorrectedLength(points[k], fit->offset, fit->scale);
-        const double median = Median(lengths);
-        std::vector<double> deviations(points.size());
-        for (size_t k = 0; k < points.size(); ++k) deviations[k] = std::abs(lengths[k] - median);
-        // A floor keeps noise-free samples from rejecting each other over rounding.
-        const double sigma = std::max(1.4826 * Median(deviations), 1e-9 * median);
-        std::vector<bool> keep(points.size());
-        for (size_t k = 0; k < points.size(); ++k) keep[k] = deviations[k] <= 3.0 * sigma;
+        std::vector<bool> keep = NearTheMedian(lengths, 3.0);
         if (keep == use) break;
         use = std::move(keep);
         std::optional<EllipsoidFit> refit = FitOnce(points, use, why);
