@@ -26,9 +26,10 @@ std::vector<FieldVector> CaptureField(CommandRun& run, double seconds, const Mag
     Context& ctx = run.ctx;
     MagnetometerCapture capture(ctx.device.Registers, ctx.device.Table, ctx.device.Spi, ctx.services.clock);
     const bool progress = &run.err == &std::cerr && isatty(STDERR_FILENO) == 1;
+    CaptureCoverage coverage(held, ctx.device.Table);
     const auto show = [&](double elapsed) {
-        const std::optional<std::vector<FieldVector>> raw = RawField(capture.Field(), held, ctx.device.Table);
-        const int visited = raw ? CoverageAroundBox(*raw).visited : 0;
+        coverage.Follow(capture.Field());
+        const int visited = coverage.Progress().visited;
         run.err << '\r' << what << ' ' << FixedText(elapsed, 0) << " of " << FixedText(seconds, 0)
                 << " s, coverage " << visited << " of " << CoverageBins << " directions   " << std::flush;
     };

@@ -25,6 +25,24 @@ int32_t HeldCount(int16_t row, double value, const RegisterTable& table, bool& c
     return static_cast<int32_t>(std::nearbyint(held / static_cast<double>(entry.RegScale)));
 }
 
+// What undoes the held correction: raw = output / gain + offset per axis. False when a held
+// soft-iron word is 0.
+bool UndoOfHeld(const MagnetometerWords& held, const RegisterTable& table, FieldVector& offset,
+                FieldVector& gain) {
+    for (size_t i = 0; i < 3; ++i) {
+        if (held.softIron[i] == 0) return false;
+        offset[i] = held.hardIron[i] * static_cast<double>(table.Row(HardIronRows[i])->RegScale);
+        gain[i] = static_cast<double>(held.softIron[i]) / SoftIronUnity;
+    }
+    return true;
+}
+
+FieldVector Undone(const FieldVector& output, const FieldVector& offset, const FieldVector& gain) {
+    FieldVector raw{};
+    for (size_t i = 0; i < 3; ++i) raw[i] = output[i] / gain[i] + offset[i];
+    return raw;
+}
+
 }  // namespace
 
 MagnetometerWords ReadMagnetometerWords(const RegisterUpdate& update) {
@@ -45,17 +63,35 @@ MagnetometerWords WriteMagnetometerWords(const RegisterUpdate& update, const Mag
 
 std::optional<std::vector<FieldVector>> RawField(std::span<const FieldVector> outputs,
                                                  const MagnetometerWords& held, const RegisterTable& table) {
-    std::array<double, 3> offset{};
-    std::array<double, 3> gain{};
-    for (size_t i = 0; i < 3; ++i) {
-        if (held.softIron[i] == 0) return std::nullopt;
-        offset[i] = held.hardIron[i] * static_cast<double>(table.Row(HardIronRows[i])->RegScale);
-        gain[i] = static_cast<double>(held.softIron[i]) / SoftIronUnity;
-    }
+    FieldVector offset{};
+    FieldVector gain{};
+    if (!UndoOfHeld(held, table, offset, gain)) return std::nullopt;
     std::vector<FieldVector> raw(outputs.size());
-    for (size_t k = 0; k < outputs.size(); ++k)
-        for (size_t i = 0; i < 3; ++i) raw[k][i] = outputs[k][i] / gain[i] + offset[i];
+    for (size_t k = 0; k < outputs.size(); ++k) raw[k] = Undone(outputs[k], offset, gain);
     return raw;
+}
+
+CaptureCoverage::CaptureCoverage(const MagnetometerWords& held, const RegisterTable& table)
+    : undoable_(UndoOfHeld(held, table, offset_, gain_)) {}
+
+void CaptureCoverage::Follow(std::span<const FieldVector> outputs) {
+    if (!undoable_) return;
+    std::vector<FieldVector> raw;
+    raw.reserve(outputs.size() - std::min(taken_, outputs.size()));
+    for (; taken_ < outputs.size(); ++taken_) raw.push_back(Undone(outputs[taken_], offset_, gain_));
+    raw_.Take(raw);
+}
+
+DirectionCoverage CaptureCoverage::Progress() {
+    return undoable_ ? raw_.Progress() : DirectionCoverage{};
+}
+
+DirectionCoverage CaptureCoverage::Coverage() {
+    return undoable_ ? raw_.Coverage() : DirectionCoverage{};
+}
+
+const std::vector<FieldVector>* CaptureCoverage::Raw() const {
+    return undoable_ ? &raw_.Samples() : nullptr;
 }
 
 CorrectionWords WordsForFit(const EllipsoidFit& fit, const RegisterTable& table) {

@@ -37,6 +37,30 @@ MagnetometerWords WriteMagnetometerWords(const RegisterUpdate& update, const Mag
 std::optional<std::vector<FieldVector>> RawField(std::span<const FieldVector> outputs,
                                                  const MagnetometerWords& held, const RegisterTable& table);
 
+/// The coverage of the raw field behind a capture in progress, for its progress line or label: the
+/// held correction is undone on each output once, as it arrives, and the directions are counted by
+/// a CoverageAccumulator, so that a long capture is not gone over again at every update.
+class CaptureCoverage {
+  public:
+    CaptureCoverage(const MagnetometerWords& held, const RegisterTable& table);
+
+    /// Takes the outputs of `outputs` (the capture's field so far) past those taken before.
+    void Follow(std::span<const FieldVector> outputs);
+    /// CoverageAccumulator::Progress and Coverage of the raw field (Coverage is what
+    /// CalibrateMagnetometer finds); nothing visited while a held soft-iron word is 0.
+    DirectionCoverage Progress();
+    DirectionCoverage Coverage();
+    /// The raw field so far; nothing when a held soft-iron word is 0.
+    const std::vector<FieldVector>* Raw() const;
+
+  private:
+    FieldVector offset_{};
+    FieldVector gain_{};
+    bool undoable_;  // after offset_ and gain_, which the constructor fills in its course
+    size_t taken_ = 0;
+    CoverageAccumulator raw_;
+};
+
 /// The words that put the fitted ellipsoid onto a sphere: the offset in steps of the hard-iron
 /// rows' scale, the factor in steps of 1 / SoftIronUnity, each held inside what its register
 /// takes (hard iron -4096 to 4095.5 mG). `clamped` says whether any word had to be held in.

@@ -14,12 +14,29 @@ std::array<int, 3> BinAxes(int bin) {
     return {code / 9 - 1, code / 3 % 3 - 1, code % 3 - 1};
 }
 
+// The bins' directions and their lengths (1, the square root of 2 or of 3), worked out once.
+struct BinDirection {
+    std::array<int, 3> a;
+    double length;
+};
+const std::array<BinDirection, CoverageBins>& BinDirections() {
+    static const std::array<BinDirection, CoverageBins> directions = [] {
+        std::array<BinDirection, CoverageBins> d{};
+        for (int bin = 0; bin < CoverageBins; ++bin) {
+            const std::array<int, 3> a = BinAxes(bin);
+            d[static_cast<size_t>(bin)] = {
+                a, std::sqrt(static_cast<double>(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]))};
+        }
+        return d;
+    }();
+    return directions;
+}
+
 int NearestBin(const FieldVector& v) {
     int best = 0;
     double bestDot = -1e300;
     for (int bin = 0; bin < CoverageBins; ++bin) {
-        const std::array<int, 3> a = BinAxes(bin);
-        const double length = std::sqrt(static_cast<double>(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]));
+        const auto& [a, length] = BinDirections()[static_cast<size_t>(bin)];
         const double dot = (a[0] * v[0] + a[1] * v[1] + a[2] * v[2]) / length;
         if (dot > bestDot) {
             bestDot = dot;
@@ -65,6 +82,33 @@ double CorrectedLength(const FieldVector& p, const FieldVector& offset, const Fi
         sum += c * c;
     }
     return std::sqrt(sum);
+}
+
+// Noise alone spans a box only a few steps wide; a turned sensor spans hundreds of them.
+bool LooksStill(double halfWidth, std::optional<double> medianStep) {
+    return !(halfWidth > 0) || (medianStep && halfWidth < 5.0 * *medianStep);
+}
+
+// Counts `points` into the directions around `box`.
+void CountDirections(std::span<const FieldVector> points, const FieldBox& box, DirectionCoverage& coverage) {
+    const FieldVector centre = box.Centre();
+    const double halfWidth = box.HalfWidth();
+    for (const FieldVector& p : points) {
+        FieldVector d{};
+        for (size_t i = 0; i < 3; ++i) d[i] = (p[i] - centre[i]) / halfWidth;
+        // Samples near the centre point nowhere in particular.
+        if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 0.25) continue;
+        if (coverage.counts[static_cast<size_t>(NearestBin(d))]++ == 0) ++coverage.visited;
+    }
+}
+
+// Whether a side of `now` lies further than `slack` of its half-width from that side of `before`.
+bool MovedBeyond(const FieldBox& before, const FieldBox& now, double slack) {
+    const double limit = slack * now.HalfWidth();
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(now.low[i] - before.low[i]) > limit || std::abs(now.high[i] - before.high[i]) > limit)
+            return true;
+    return false;
 }
 
 // Which of `lengths` lie within `deviations` robust deviations (1.4826 median absolute deviations)
@@ -188,32 +232,96 @@ std::string DirectionName(int bin) {
     return name;
 }
 
+void FieldBox::Take(const FieldVector& p) {
+    if (empty) {
+        low = high = p;
+        empty = false;
+        return;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        low[i] = std::min(low[i], p[i]);
+        high[i] = std::max(high[i], p[i]);
+    }
+}
+
+FieldVector FieldBox::Centre() const {
+    return {(low[0] + high[0]) / 2.0, (low[1] + high[1]) / 2.0, (low[2] + high[2]) / 2.0};
+}
+
+double FieldBox::HalfWidth() const {
+    double halfWidth = 0;
+    for (size_t i = 0; i < 3; ++i) halfWidth = std::max(halfWidth, (high[i] - low[i]) / 2.0);
+    return halfWidth;
+}
+
 DirectionCoverage CoverageAroundBox(std::span<const FieldVector> points) {
     DirectionCoverage coverage;
     if (points.empty()) return coverage;
-    FieldVector low = points[0];
-    FieldVector high = points[0];
-    for (const FieldVector& p : points)
-        for (size_t i = 0; i < 3; ++i) {
-            low[i] = std::min(low[i], p[i]);
-            high[i] = std::max(high[i], p[i]);
-        }
-    double halfWidth = 0;
-    for (size_t i = 0; i < 3; ++i) halfWidth = std::max(halfWidth, (high[i] - low[i]) / 2.0);
+    FieldBox box;
+    for (const FieldVector& p : points) box.Take(p);
     std::vector<double> steps;
     steps.reserve(points.size());
     for (size_t k = 1; k < points.size(); ++k)
         steps.push_back(CorrectedLength(points[k], points[k - 1], {1.0, 1.0, 1.0}));
-    // Noise alone spans a box only a few steps wide; a turned sensor spans hundreds of them.
-    coverage.still = !(halfWidth > 0) || (!steps.empty() && halfWidth < 5.0 * Median(steps));
-    if (coverage.still) return coverage;
+    coverage.still =
+        LooksStill(box.HalfWidth(), steps.empty() ? std::nullopt : std::optional<double>(Median(steps)));
+    if (!coverage.still) CountDirections(points, box, coverage);
+    return coverage;
+}
+
+void CoverageAccumulator::Take(std::span<const FieldVector> points) {
     for (const FieldVector& p : points) {
-        FieldVector d{};
-        for (size_t i = 0; i < 3; ++i) d[i] = (p[i] - (low[i] + high[i]) / 2.0) / halfWidth;
-        // Samples near the centre point nowhere in particular.
-        if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 0.25) continue;
-        if (coverage.counts[static_cast<size_t>(NearestBin(d))]++ == 0) ++coverage.visited;
+        if (!points_.empty()) {
+            const double step = CorrectedLength(p, points_.back(), {1.0, 1.0, 1.0});
+            if (upperSteps_.empty() || step >= upperSteps_.top())
+                upperSteps_.push(step);
+            else
+                lowerSteps_.push(step);
+            // The upper half holds the middle element of an odd count and half of an even one, so
+            // its least is the element Median picks.
+            if (upperSteps_.size() > lowerSteps_.size() + 1) {
+                lowerSteps_.push(upperSteps_.top());
+                upperSteps_.pop();
+            } else if (lowerSteps_.size() > upperSteps_.size()) {
+                upperSteps_.push(lowerSteps_.top());
+                lowerSteps_.pop();
+            }
+        }
+        box_.Take(p);
+        points_.push_back(p);
     }
+}
+
+DirectionCoverage CoverageAccumulator::Progress() {
+    return Count(false);
+}
+
+DirectionCoverage CoverageAccumulator::Coverage() {
+    return Count(true);
+}
+
+DirectionCoverage CoverageAccumulator::Count(bool exact) {
+    DirectionCoverage coverage;
+    if (points_.empty()) return coverage;
+    coverage.still = LooksStill(
+        box_.HalfWidth(), upperSteps_.empty() ? std::nullopt : std::optional<double>(upperSteps_.top()));
+    if (coverage.still) return coverage;
+    // Counting again only once an eighth more samples have come keeps the work over a capture
+    // within a geometric series of its size, however slowly its box grows.
+    const bool stale = exact ? countedAround_ != box_
+                             : MovedBeyond(countedAround_, box_, Slack) &&
+                                   points_.size() - countedAtStart_ >= countedAtStart_ / 8;
+    if (counted_ == 0 || stale) {
+        counted_ = 0;
+        countedAtStart_ = points_.size();
+        counts_ = {};
+        countedAround_ = box_;
+    }
+    CountDirections(std::span(points_).subspan(counted_), countedAround_, counts_);
+    work_ += points_.size() - counted_;
+    counted_ = points_.size();
+    coverage.counts = counts_.counts;
+    coverage.visited = counts_.visited;
     return coverage;
 }
 

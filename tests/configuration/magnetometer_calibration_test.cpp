@@ -60,6 +60,36 @@ TEST_F(MagnetometerCalibrationOnSimulator, FitsWritesAndSteadiesTheFieldOfAKnown
         EXPECT_NEAR(again.correction.words.hardIron[i], implied.hardIron[i], 2) << i;
 }
 
+TEST_F(MagnetometerCalibrationOnSimulator, TheCoverageFollowedAsItCapturesEndsAsTheFitCountsIt) {
+    ASSERT_FALSE(ApplySimulationMotion(s.sim.sensor.scene(), "tumble, hard=120:-80:40, soft=1.15:0.9:1.0"));
+    // Held words that are not unity, so that the raw field is undone on the way.
+    const MagnetometerWords held = WriteMagnetometerWords(update, {{40, -20, 0}, {2200, 1900, 2048}});
+    MagnetometerCapture capture(s.ctx.device.Registers, s.ctx.device.Table, s.ctx.device.Spi, s.clock);
+    CaptureCoverage coverage(held, s.ctx.device.Table);
+    std::vector<int> visited;
+    capture.Run(30.0, {}, [&](double) {
+        coverage.Follow(capture.Field());
+        visited.push_back(coverage.Progress().visited);
+    });
+    coverage.Follow(capture.Field());
+    ASSERT_GT(visited.size(), 50u);
+    const MagnetometerCalibration cal = CalibrateMagnetometer(capture.Field(), held, s.ctx.device.Table);
+    ASSERT_TRUE(cal.fit) << cal.refusal;
+    EXPECT_LT(visited.front(), visited.back());
+    EXPECT_NEAR(visited.back(), cal.coverage.visited, 1);
+
+    const DirectionCoverage followed = coverage.Coverage();
+    EXPECT_EQ(followed.counts, cal.coverage.counts);
+    EXPECT_EQ(followed.visited, cal.coverage.visited);
+    EXPECT_EQ(*coverage.Raw(), *RawField(capture.Field(), held, s.ctx.device.Table));
+
+    // A held soft-iron word of 0 leaves no raw field: nothing is counted, as the fit refuses.
+    CaptureCoverage none({{0, 0, 0}, {2048, 0, 2048}}, s.ctx.device.Table);
+    none.Follow(capture.Field());
+    EXPECT_EQ(none.Progress().visited, 0);
+    EXPECT_EQ(none.Raw(), nullptr);
+}
+
 TEST_F(MagnetometerCalibrationOnSimulator, ASensorThatIsNotTurnedIsRefused) {
     const MagnetometerCalibration cal =
         CalibrateMagnetometer(Capture(5.0), MagnetometerWords{}, s.ctx.device.Table);

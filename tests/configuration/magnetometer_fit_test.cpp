@@ -91,6 +91,60 @@ TEST(MagnetometerFit, CoverageNamesTheMissingDirections) {
     EXPECT_EQ(plane.MissingDirections().find("+X+Y,"), std::string::npos);
 }
 
+TEST(MagnetometerFit, CoverageTakenAsACaptureGoesEqualsTheCoverageOfTheWholeCapture) {
+    const Distortion d{{120.0, -80.0, 40.0}, {1.15, 0.90, 1.00}};
+    const std::vector<FieldVector> noise = Samples({{120.0, -80.0, 40.0}, {0.0, 0.0, 0.0}}, 500.0, 2.0, 4000);
+    std::vector<FieldVector> stillThenTurned = noise;
+    for (const FieldVector& p : Samples(d, 500.0, 2.0, 20000)) stillThenTurned.push_back(p);
+    std::vector<FieldVector> wild = Samples(d, 500.0, 2.0, 20000);
+    for (int k = 0; k < 60; ++k) wild[static_cast<size_t>(k * 300 + 7)] = {2000.0 + k, -1500.0, 900.0};
+    const struct {
+        const char* name;
+        std::vector<FieldVector> points;
+        bool still;
+    } captures[] = {
+        {"sphere", Samples(d, 500.0, 2.0, 24576), false},  // 30 s at 819.2 samples/s
+        {"plane", Samples(d, 500.0, 2.0, 20000, true), false}, {"still", noise, true},
+        {"still, then turned", stillThenTurned, false},        {"wild samples", wild, false},
+    };
+    for (const auto& c : captures) {
+        SCOPED_TRACE(c.name);
+        CoverageAccumulator accumulator;
+        DirectionCoverage progress;
+        // Half a second at a time, as the progress line takes them.
+        for (size_t first = 0; first < c.points.size(); first += 410) {
+            accumulator.Take(
+                std::span(c.points).subspan(first, std::min<size_t>(410, c.points.size() - first)));
+            progress = accumulator.Progress();
+        }
+        const DirectionCoverage whole = CoverageAroundBox(c.points);
+        // The progress may lag a growing box a little; the count the fit goes by is exact.
+        EXPECT_EQ(progress.still, whole.still);
+        EXPECT_NEAR(progress.visited, whole.visited, 1);
+        const DirectionCoverage taken = accumulator.Coverage();
+        EXPECT_EQ(taken.still, c.still);
+        EXPECT_EQ(taken.still, whole.still);
+        EXPECT_EQ(taken.counts, whole.counts);
+        EXPECT_EQ(taken.visited, whole.visited);
+        EXPECT_EQ(taken.Sufficient(), whole.Sufficient());
+        EXPECT_EQ(accumulator.Samples(), c.points);
+    }
+}
+
+TEST(MagnetometerFit, ALongCaptureWhoseBoxKeepsGrowingIsNotCountedOverAtEveryUpdate) {
+    // The box of a spiral from pole to pole grows to the very end: counting every sample again at
+    // each of the 600 updates of five minutes would count each sample 300 times on average.
+    const Distortion d{{120.0, -80.0, 40.0}, {1.15, 0.90, 1.00}};
+    const std::vector<FieldVector> points = Samples(d, 500.0, 2.0, 300 * 8192 / 10);
+    CoverageAccumulator accumulator;
+    for (size_t first = 0; first < points.size(); first += 410) {
+        accumulator.Take(std::span(points).subspan(first, std::min<size_t>(410, points.size() - first)));
+        accumulator.Progress();
+    }
+    EXPECT_LE(accumulator.Counted(), 10 * points.size());
+    EXPECT_EQ(accumulator.Coverage().counts, CoverageAroundBox(points).counts);
+}
+
 TEST(MagnetometerCalibration, RefusesOnePlaneAndFitsTheRawFieldBehindHeldCorrections) {
     RegisterTable table;
     BuildRegisterTable(table);

@@ -88,15 +88,15 @@ void MagnetometerCalibrationWindow::SetCapturing(bool capturing) {
 }
 
 void MagnetometerCalibrationWindow::ShowCoverage(const QString& doing, const std::vector<FieldVector>& field,
-                                                 const MagnetometerWords& held) {
-    const std::optional<std::vector<FieldVector>> raw = RawField(field, held, env_.ctx.device.Table);
-    const DirectionCoverage coverage = raw ? CoverageAroundBox(*raw) : DirectionCoverage{};
+                                                 CaptureCoverage& coverage, bool ended) {
+    coverage.Follow(field);
+    const int visited = (ended ? coverage.Coverage() : coverage.Progress()).visited;
     lblCoverage->setText(QStringLiteral("%1: %2 samples, %3 of %4 directions")
                              .arg(doing)
                              .arg(field.size())
-                             .arg(coverage.visited)
+                             .arg(visited)
                              .arg(CoverageBins));
-    if (raw) picField->SetSamples(*raw);
+    if (const std::vector<FieldVector>* raw = coverage.Raw()) picField->SetSamples(*raw);
 }
 
 std::vector<FieldVector> MagnetometerCalibrationWindow::Capture(const MagnetometerWords& held, double seconds,
@@ -105,6 +105,7 @@ std::vector<FieldVector> MagnetometerCalibrationWindow::Capture(const Magnetomet
     Clock& clock = ctx.services.clock;
     const std::function<bool()> linkReady = LinkReadiness(ctx.device.AppSettings, ctx.device.Cards);
     MagnetometerCapture capture(ctx.device.Registers, ctx.device.Table, ctx.device.Spi, clock);
+    CaptureCoverage coverage(held, ctx.device.Table);
     stopRequested_ = false;
     SetCapturing(true);
     const double start = clock.MonotonicSeconds();
@@ -115,11 +116,11 @@ std::vector<FieldVector> MagnetometerCalibrationWindow::Capture(const Magnetomet
         capture.Poll();
         if (now - shown >= PassSeconds) {
             shown = now;
-            ShowCoverage(doing, capture.Field(), held);
+            ShowCoverage(doing, capture.Field(), coverage, false);
             env_.toolkit.DoEvents();
         }
     }
-    ShowCoverage(doing, capture.Field(), held);
+    ShowCoverage(doing, capture.Field(), coverage, true);
     SetCapturing(false);
     return capture.Field();
 }

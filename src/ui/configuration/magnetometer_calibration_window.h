@@ -46,8 +46,10 @@ class MagnetometerCalibrationWindow : public QDialog {
     RegisterUpdate Update() const;
     /// Captures until Stop, a closing or a link failure (or `seconds`, when above 0).
     std::vector<FieldVector> Capture(const MagnetometerWords& held, double seconds, const QString& doing);
-    void ShowCoverage(const QString& doing, const std::vector<FieldVector>& field,
-                      const MagnetometerWords& held);
+    /// The samples so far and the directions they cover (counted exactly once the capture has
+    /// `ended`, as the fit counts them), and the raw field on the planes.
+    void ShowCoverage(const QString& doing, const std::vector<FieldVector>& field, CaptureCoverage& coverage,
+                      bool ended);
     void SetCapturing(bool capturing);
 
     AppEnvironment& env_;

@@ -51,16 +51,10 @@ void FieldProjectionWidget::paintEvent(QPaintEvent*) {
         centre = fit_->offset;
         reach = *std::max_element(fit_->semiAxes.begin(), fit_->semiAxes.end());
     } else if (!shown_.empty()) {
-        FieldVector low = shown_[0], high = shown_[0];
-        for (const FieldVector& p : shown_)
-            for (size_t i = 0; i < 3; ++i) {
-                low[i] = std::min(low[i], p[i]);
-                high[i] = std::max(high[i], p[i]);
-            }
-        for (size_t i = 0; i < 3; ++i) {
-            centre[i] = (low[i] + high[i]) / 2;
-            reach = std::max(reach, (high[i] - low[i]) / 2);
-        }
+        FieldBox box;
+        for (const FieldVector& p : shown_) box.Take(p);
+        centre = box.Centre();
+        reach = std::max(reach, box.HalfWidth());
     }
     for (const FieldVector& p : shown_)
         for (size_t i = 0; i < 3; ++i) reach = std::max(reach, std::abs(p[i] - centre[i]));
