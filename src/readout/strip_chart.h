@@ -1,10 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace kyrin {
 
@@ -56,11 +56,26 @@ struct ChartLine {
     int trace = 0;
 };
 
+/// The lines of one sweep step, at most one per trace, held in place: a step is made for every
+/// chart at every readout pass.
+class ChartLines {
+  public:
+    void push_back(const ChartLine& line) { lines_.at(count_++) = line; }
+    size_t size() const { return count_; }
+    const ChartLine& operator[](size_t i) const { return lines_[i]; }
+    const ChartLine* begin() const { return lines_.data(); }
+    const ChartLine* end() const { return lines_.data() + count_; }
+
+  private:
+    std::array<ChartLine, 3> lines_{};
+    size_t count_ = 0;
+};
+
 /// What one sample changes on a chart: the strip x..x+1 is erased, the cursor is drawn at
 /// x + 1, then one line per ticked trace (in row order) ends at (x, sample).
 struct SweepStep {
     int x = 0;
-    std::vector<ChartLine> lines;
+    ChartLines lines;
 };
 
 /// One chart's sweep state across calls: position, previous position and the previous value

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QString>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -174,6 +175,12 @@ class MainWindow : public QMainWindow, private ReadoutLoopView {
     std::optional<int32_t> productId_;  // the identification read after the adapter was chosen
     std::optional<ConnectionState> shownStatus_;
     std::optional<int32_t> shownStatusWord_;  // the word the status frame shows
+    struct ParsedLoopDelay {
+        QString text;
+        char separator;
+        float ms;
+    };
+    std::optional<ParsedLoopDelay> loopDelay_;  // the loop delay box's text as last read
     ReadoutLoop loop_;
 
     // Controls, named as in the window design (objectName is the same; tests find them by it).

@@ -6,8 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <array>
-#include <string_view>
 
 #include "base/conversions.h"
 #include "readout/power_down.h"
@@ -83,18 +81,12 @@ void MainWindow::Plot(std::span<const float, ChartSampleCount> samples) {
 }
 
 float MainWindow::LoopDelayMs() {
-    // Asked before every pause: a short plain text is read without making a string of it.
+    // Asked before every pause: the text is read as a number again only when it changed.
     const QString text = txtLoopDelay->text();
-    std::array<char, 32> chars{};
-    if (text.size() > static_cast<qsizetype>(chars.size()))
-        return kyrin::LoopDelayMs(Text(txtLoopDelay), DecimalSeparator());
-    for (qsizetype k = 0; k < text.size(); ++k) {
-        const char16_t c = text[k].unicode();
-        if (c > 0x7F) return kyrin::LoopDelayMs(Text(txtLoopDelay), DecimalSeparator());
-        chars[static_cast<size_t>(k)] = static_cast<char>(c);
-    }
-    return kyrin::LoopDelayMs(std::string_view(chars.data(), static_cast<size_t>(text.size())),
-                              DecimalSeparator());
+    const char separator = DecimalSeparator();
+    if (!loopDelay_ || loopDelay_->text != text || loopDelay_->separator != separator)
+        loopDelay_ = ParsedLoopDelay{text, separator, kyrin::LoopDelayMs(text.toStdString(), separator)};
+    return loopDelay_->ms;
 }
 
 void MainWindow::PassEnded() {

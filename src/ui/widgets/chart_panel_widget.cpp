@@ -150,8 +150,7 @@ void ChartPanel::Plot(int chart, std::span<const float> samples, float top, floa
     const StripChartWidget::UpdateBatch batch(pic);  // one repaint request for the strip
     SetScale(chart, top, bottom);
     const SweepStep step = c.sweep.Add(samples, ticked);
-    pic.FilledBox(step.x, top, step.x + 1, bottom, pic.Background());
-    pic.Line(step.x + 1, top, step.x + 1, bottom, ToQColor(ChartCursorColour));
+    pic.EraseStripWithCursor(step.x, top, bottom, ToQColor(ChartCursorColour));
     for (const ChartLine& l : step.lines) {
         pic.Line(l.x1, l.y1, l.x2, l.y2, traceColour[static_cast<size_t>(l.trace)]);
     }

@@ -16,6 +16,7 @@ ReadoutBox::ReadoutBox(const QString& objectName, QLabel& caption, QWidget* pare
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setIndent(4);
+    setTextFormat(Qt::PlainText);  // a number: not scanned for markup at every new value
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     setFixedSize(84, 22);
@@ -67,7 +68,8 @@ void ReadoutBox::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    drawFrame(&painter);
+    // A new value repaints the contents alone, inside the frame: the frame would be clipped away.
+    if (!contentsRect().contains(event->rect())) drawFrame(&painter);
     // Where the label puts a right-aligned, vertically centred line: inside the contents less the
     // indent, the line's right end on the rectangle's right edge.
     QRectF area = contentsRect();

@@ -73,15 +73,45 @@ void StripChartWidget::Changed(QRect rect) {
     if (batchDepth_ > 0) {
         pending_ = pending_.united(lastChanged_);
     } else {
-        update(lastChanged_);
+        RequestRepaint(lastChanged_);
     }
 }
 
 StripChartWidget::UpdateBatch::~UpdateBatch() {
     if (--w_.batchDepth_ == 0 && !w_.pending_.isEmpty()) {
-        w_.update(w_.pending_);
+        w_.RequestRepaint(w_.pending_);
         w_.pending_ = QRect();
     }
+}
+
+void StripChartWidget::RequestRepaint(const QRect& rect) {
+    // Qt paints what update() marked when the window's update request comes, and the readout
+    // loop changes the picture many times before that: one update() per request is enough, the
+    // rest is marked when the request arrives (the window sees it before it paints).
+    if (requestOutstanding_) {
+        unrequested_ = unrequested_.united(rect);
+        return;
+    }
+    update(rect);
+    if (!isVisible() || !updatesEnabled()) return;  // no request comes: the next show paints all
+    QWidget* top = window();
+    if (top != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        top->installEventFilter(this);
+        watchedWindow_ = top;
+    }
+    requestOutstanding_ = true;
+}
+
+bool StripChartWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && watched == watchedWindow_) {
+        requestOutstanding_ = false;
+        if (!unrequested_.isEmpty()) {
+            update(unrequested_);
+            unrequested_ = QRect();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StripChartWidget::Line(double x1, double y1, double x2, double y2, QColor colour) {
@@ -152,6 +182,37 @@ void StripChartWidget::FilledBox(double x1, double y1, double x2, double y2, QCo
         for (int k = 0; k < width; ++k) line[k] = rgb;  // a strip of a few pixels: no call per row
     }
     Changed(visible);
+}
+
+void StripChartWidget::EraseStripWithCursor(double x, double top, double bottom, QColor cursor) {
+    const QRect area = image_.rect();
+    const QRect strip = QRect(ToPixel(x, top), ToPixel(x + 1, bottom)).normalized().intersected(area);
+    // Where Line puts the cursor: the pixel nearest each end, when both lie inside the area.
+    const ChartPoint a = ChartToPixel(x + 1, top, image_.width(), image_.height(), frame_);
+    const ChartPoint b = ChartToPixel(x + 1, bottom, image_.width(), image_.height(), frame_);
+    auto inside = [&](ChartPoint p) {
+        return p.x >= area.left() && p.x <= area.right() && p.y >= area.top() && p.y <= area.bottom();
+    };
+    const bool cursorIsRightColumn =
+        !strip.isEmpty() && inside(a) && inside(b) && std::lround(a.x) == strip.right() &&
+        std::lround(std::min(a.y, b.y)) == strip.top() && std::lround(std::max(a.y, b.y)) == strip.bottom();
+    if (!cursorIsRightColumn) {
+        FilledBox(x, top, x + 1, bottom, background_);
+        Line(x + 1, top, x + 1, bottom, cursor);
+        return;
+    }
+    const QRgb erased = background_.rgb();
+    const QRgb line = cursor.rgb();
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    const int cursorColumn = strip.width() - 1;
+    uchar* row = bits + strip.top() * stride + strip.left() * qsizetype{sizeof(QRgb)};
+    for (int y = strip.top(); y <= strip.bottom(); ++y, row += stride) {
+        QRgb* pixels = reinterpret_cast<QRgb*>(row);
+        for (int k = 0; k < cursorColumn; ++k) pixels[k] = erased;
+        pixels[cursorColumn] = line;
+    }
+    Changed(strip);
 }
 
 void StripChartWidget::Clear() {

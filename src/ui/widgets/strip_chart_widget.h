@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -25,6 +26,10 @@ class StripChartWidget : public QWidget {
     void Line(double x1, double y1, double x2, double y2, QColor colour);
     /// A filled box with corners (x1, y1) and (x2, y2), both edges included.
     void FilledBox(double x1, double y1, double x2, double y2, QColor colour);
+    /// The sweep's step ahead: FilledBox(x, top, x + 1, bottom) in the background colour, then
+    /// Line(x + 1, top, x + 1, bottom) in `cursor`, with each row written once where the cursor is
+    /// the strip's right column.
+    void EraseStripWithCursor(double x, double top, double bottom, QColor cursor);
     /// Fills the whole area with the background colour.
     void Clear();
 
@@ -51,10 +56,12 @@ class StripChartWidget : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QPoint ToPixel(double x, double y) const;
     void Changed(QRect rect);
+    void RequestRepaint(const QRect& rect);
 
     QImage image_;
     QColor background_;
@@ -62,6 +69,11 @@ class StripChartWidget : public QWidget {
     QRect lastChanged_;
     QRect pending_;  // changed during an UpdateBatch, not yet handed to update()
     int batchDepth_ = 0;
+    // The window's update request that a change asked for is still to come: later changes are
+    // gathered here and handed to update() when it comes, before the window paints.
+    bool requestOutstanding_ = false;
+    QRect unrequested_;
+    QPointer<QWidget> watchedWindow_;
 };
 
 }  // namespace kyrin

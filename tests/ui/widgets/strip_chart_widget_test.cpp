@@ -81,6 +81,54 @@ TEST(StripChartWidget, RepaintsOnlyTheStripItChanged) {
     EXPECT_LE(painted.right(), 155);
 }
 
+// The step ahead of the sweep, written row by row, leaves the pixels FilledBox and Line leave,
+// at the edges and for scales that put the cursor outside the picture too.
+TEST(StripChartWidget, EraseWithCursorMatchesTheBoxAndTheLine) {
+    const QColor cursor(215, 215, 215);
+    struct Case {
+        double x, top, bottom;
+    } cases[] = {{0, 2, -2},   {1, 2, -2},   {9, 400, -400},   {100, 2, -2}, {233, 800, -800},
+                 {348, 2, -2}, {349, 2, -2}, {350, 2, -2},     {-1, 2, -2},  {351, 2, -2},
+                 {100, -2, 2}, {100, 0, 0},  {57, 1e30, -1e30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        SCOPED_TRACE(c.top);
+        StripChartWidget separate(QSize(526, 95), Grey), fused(QSize(526, 95), Grey);
+        for (StripChartWidget* w : {&separate, &fused}) {
+            w->SetScale(0, c.top, 350, c.bottom);
+            for (int x = 0; x <= 350; x += 7) w->Line(x, c.top, x + 7, c.bottom, Red);  // something to erase
+        }
+        separate.FilledBox(c.x, c.top, c.x + 1, c.bottom, Grey);
+        separate.Line(c.x + 1, c.top, c.x + 1, c.bottom, cursor);
+        fused.EraseStripWithCursor(c.x, c.top, c.bottom, cursor);
+        EXPECT_EQ(fused.Image(), separate.Image());
+    }
+}
+
+// Changes are handed to Qt once per window update request; none of them may miss the paint.
+TEST(StripChartWidget, EveryChangeIsRepaintedAtTheWindowsNextPaint) {
+    QWidget window;
+    auto* chart = new StripChartWidget(QSize(526, 95), Grey, &window);
+    chart->move(10, 20);
+    chart->SetScale(0, 2, 350, -2);
+    window.show();
+    QApplication::processEvents();
+    PaintRecorder recorder;
+    chart->installEventFilter(&recorder);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        recorder.region = QRegion();
+        QRegion changed;
+        for (double x : {20.0 + round, 150.0, 300.0 - round}) {
+            chart->Line(x, 1, x, -1, Red);
+            changed += chart->LastChangedRect();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(recorder.region.intersected(changed), changed);
+    }
+}
+
 TEST(StripChartWidget, ReportsMouseMovesInChartCoordinates) {
     StripChartWidget chart(QSize(526, 131), Grey);
     chart.SetScale(0, 2, 350, -2);
