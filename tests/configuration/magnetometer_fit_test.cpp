@@ -38,6 +38,17 @@ std::vector<FieldVector> Samples(const Distortion& d, double strength, double no
     return points;
 }
 
+// Gives `accumulator` the points half a second at a time, as the progress line takes them, and
+// returns the progress after the last.
+DirectionCoverage TakeAsCaptured(CoverageAccumulator& accumulator, std::span<const FieldVector> points) {
+    DirectionCoverage progress;
+    for (size_t first = 0; first < points.size(); first += 410) {
+        accumulator.Take(points.subspan(first, std::min<size_t>(410, points.size() - first)));
+        progress = accumulator.Progress();
+    }
+    return progress;
+}
+
 TEST(MagnetometerFit, RecoversOffsetsAndGainsOfKnownDistortions) {
     const struct {
         Distortion d;
@@ -110,13 +121,7 @@ TEST(MagnetometerFit, CoverageTakenAsACaptureGoesEqualsTheCoverageOfTheWholeCapt
     for (const auto& c : captures) {
         SCOPED_TRACE(c.name);
         CoverageAccumulator accumulator;
-        DirectionCoverage progress;
-        // Half a second at a time, as the progress line takes them.
-        for (size_t first = 0; first < c.points.size(); first += 410) {
-            accumulator.Take(
-                std::span(c.points).subspan(first, std::min<size_t>(410, c.points.size() - first)));
-            progress = accumulator.Progress();
-        }
+        const DirectionCoverage progress = TakeAsCaptured(accumulator, c.points);
         const DirectionCoverage whole = CoverageAroundBox(c.points);
         // The progress may lag a growing box a little; the count the fit goes by is exact.
         EXPECT_EQ(progress.still, whole.still);
@@ -137,10 +142,7 @@ TEST(MagnetometerFit, ALongCaptureWhoseBoxKeepsGrowingIsNotCountedOverAtEveryUpd
     const Distortion d{{120.0, -80.0, 40.0}, {1.15, 0.90, 1.00}};
     const std::vector<FieldVector> points = Samples(d, 500.0, 2.0, 300 * 8192 / 10);
     CoverageAccumulator accumulator;
-    for (size_t first = 0; first < points.size(); first += 410) {
-        accumulator.Take(std::span(points).subspan(first, std::min<size_t>(410, points.size() - first)));
-        accumulator.Progress();
-    }
+    TakeAsCaptured(accumulator, points);
     EXPECT_LE(accumulator.Counted(), 10 * points.size());
     EXPECT_EQ(accumulator.Coverage().counts, CoverageAroundBox(points).counts);
 }

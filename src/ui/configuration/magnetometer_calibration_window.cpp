@@ -191,11 +191,17 @@ void MagnetometerCalibrationWindow::cmdClose_Click() {
     close();
 }
 
-void MagnetometerCalibrationWindow::closeEvent(QCloseEvent* event) {
+bool MagnetometerCalibrationWindow::EndCaptureFirst() {
     // A capture in progress ends first; its handler closes the window once it has.
     if (capturing_) {
         closeRequested_ = true;
         stopRequested_ = true;
+    }
+    return capturing_;
+}
+
+void MagnetometerCalibrationWindow::closeEvent(QCloseEvent* event) {
+    if (EndCaptureFirst()) {
         event->ignore();
         return;
     }
@@ -203,12 +209,7 @@ void MagnetometerCalibrationWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MagnetometerCalibrationWindow::reject() {
-    if (capturing_) {
-        closeRequested_ = true;
-        stopRequested_ = true;
-        return;
-    }
-    QDialog::reject();
+    if (!EndCaptureFirst()) QDialog::reject();
 }
 
 }  // namespace kyrin

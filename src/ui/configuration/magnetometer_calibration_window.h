@@ -51,6 +51,8 @@ class MagnetometerCalibrationWindow : public QDialog {
     void ShowCoverage(const QString& doing, const std::vector<FieldVector>& field, CaptureCoverage& coverage,
                       bool ended);
     void SetCapturing(bool capturing);
+    /// True while a capture runs, which is then asked to end and close the window.
+    bool EndCaptureFirst();
 
     AppEnvironment& env_;
     QWidget* owner_;

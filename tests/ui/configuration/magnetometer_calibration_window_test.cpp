@@ -85,5 +85,29 @@ TEST_F(MagnetometerCalibrationWindowTest, AStillSensorIsRefusedAndAStoppedCheckP
     EXPECT_EQ(Read(XMAGN_SIF), SoftIronUnity);
 }
 
+TEST_F(MagnetometerCalibrationWindowTest, ClosingDuringACaptureEndsItAndThenCloses) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        MagnetometerCalibrationWindow fresh{s.t.env, nullptr};
+        fresh.show();
+        int passes = 0;
+        bool capturingWhenAsked = false;
+        double askedAt = 0;
+        s.t.toolkit.OnEveryDoEvents([&](int) {
+            if (++passes != 2) return;
+            capturingWhenAsked = fresh.Capturing();
+            askedAt = s.t.clock.MonotonicSeconds();
+            escape ? static_cast<QDialog&>(fresh).reject() : static_cast<void>(fresh.close());
+            EXPECT_TRUE(fresh.isVisible());  // the capture ends first
+        });
+        Find<QPushButton>(fresh, "cmdStart").click();
+        s.t.toolkit.OnEveryDoEvents({});
+        EXPECT_TRUE(capturingWhenAsked);
+        EXPECT_LT(s.t.clock.MonotonicSeconds() - askedAt, 1.0);
+        EXPECT_FALSE(fresh.Capturing());
+        EXPECT_FALSE(fresh.isVisible());
+    }
+}
+
 }  // namespace
 }  // namespace kyrin
