@@ -2,9 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QList>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
-#include <vector>
 
 #include "ui/toolkit/controls.h"
 
@@ -19,6 +20,7 @@ ReadoutBox::ReadoutBox(const QString& objectName, QLabel& caption, QWidget* pare
     setTextFormat(Qt::PlainText);  // a number: not scanned for markup at every new value
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // the paint event fills the background itself
     setFixedSize(84, 22);
     caption.setBuddy(this);
     setAccessibleName(caption.text());
@@ -59,15 +61,19 @@ const ReadoutBox::Glyphs& ReadoutBox::GlyphsForFont() {
 }
 
 void ReadoutBox::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    // The background Qt would fill before the paint event, with this painter instead of one more.
+    const QBrush background = palette().brush(backgroundRole());
+    for (const QRect& r : event->region()) painter.fillRect(r, background);
     const QString shown = text();
     const Glyphs& g = GlyphsForFont();
     bool fast = g.usable && !shown.isEmpty() && isEnabled();
     for (QChar c : shown) fast = fast && c.unicode() < 128 && g.known[c.unicode()];
     if (!fast) {
+        painter.end();
         QLabel::paintEvent(event);
         return;
     }
-    QPainter painter(this);
     // A new value repaints the contents alone, inside the frame: the frame would be clipped away.
     if (!contentsRect().contains(event->rect())) drawFrame(&painter);
     // Where the label puts a right-aligned, vertically centred line: inside the contents less the
@@ -75,10 +81,10 @@ void ReadoutBox::paintEvent(QPaintEvent* event) {
     QRectF area = contentsRect();
     area.setRight(area.right() - indent());
     const QRectF r = area.toAlignedRect();
-    std::vector<quint32> indexes;
-    std::vector<QPointF> positions;
-    indexes.reserve(static_cast<size_t>(shown.size()));
-    positions.reserve(static_cast<size_t>(shown.size()));
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(shown.size());
+    positions.reserve(shown.size());
     qreal width = 0;
     for (QChar c : shown) {
         indexes.push_back(g.index[c.unicode()]);
@@ -90,8 +96,8 @@ void ReadoutBox::paintEvent(QPaintEvent* event) {
     const QPointF origin(r.x() + r.width() - width, r.y() + (r.height() - height) / 2 + ascent);
     QGlyphRun run;
     run.setRawFont(g.raw);
-    run.setGlyphIndexes(QList<quint32>(indexes.begin(), indexes.end()));
-    run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
     painter.setPen(palette().color(QPalette::Active, foregroundRole()));
     painter.drawGlyphRun(origin, run);
 }
