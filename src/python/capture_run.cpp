@@ -1,9 +1,19 @@
 #include "python/capture_run.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/number_format.h"
+#include "platform/deadline_delay.h"
 #include "registers/register_table.h"
 
 namespace py = pybind11;
@@ -12,7 +22,38 @@ namespace kyrin::python {
 
 namespace {
 
-constexpr double SignalCheckSeconds = 0.05;  // how late a Ctrl-C may be noticed
+constexpr auto SignalCheck = std::chrono::milliseconds(50);  // how late a Ctrl-C may be noticed
+
+// Runs `work` on a thread of its own, with the signals left to the calling thread, and waits for
+// it there, calling `check` every SignalCheck meanwhile. What `work` throws is thrown here.
+void RunAside(const std::function<void()>& work, const std::function<void()>& check) {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr thrown;
+    std::thread worker([&] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        try {
+            work();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        done = true;
+        ended.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    while (!ended.wait_for(lock, SignalCheck, [&] { return done; })) {
+        lock.unlock();
+        check();
+        lock.lock();
+    }
+    lock.unlock();
+    worker.join();
+    if (thrown) std::rethrow_exception(thrown);
+}
 
 }  // namespace
 
@@ -30,25 +71,22 @@ CaptureRun::CaptureRun(std::shared_ptr<SensorSession> session, std::vector<int16
         py::gil_scoped_release release;
         const std::lock_guard lock(session_->Lock());
         session_->CheckReady();
-        // Polls back to back, without kyrin-cli's rests between samples: woken from them here,
-        // the capture missed several times more of the sensor's samples.
         capture_.emplace(
             session_->ctx(), rows_, everySample, [this] { return session_->Reports().Failed(); },
-            [this] { return StopAsked(); });
+            [this] { return StopAsked(); }, DeadlineDelay::SleepOnSteadyClock);
         start_ = session_->ctx().services.clock.MonotonicSeconds();
-        nextSignalCheck_ = start_ + SignalCheckSeconds;
     }
     session_->Reports().ThrowIfFailed();
 }
 
 CaptureRun::~CaptureRun() = default;
 
-bool CaptureRun::StopAsked() {
-    if (interrupted_ || raised_) return true;
-    const double now = session_->ctx().services.clock.MonotonicSeconds();
-    if (limits_.seconds && now - start_ >= *limits_.seconds) return true;
-    if (now < nextSignalCheck_) return false;
-    nextSignalCheck_ = now + SignalCheckSeconds;
+bool CaptureRun::StopAsked() const {
+    if (stopAsked_) return true;
+    return limits_.seconds && session_->ctx().services.clock.MonotonicSeconds() - start_ >= *limits_.seconds;
+}
+
+bool CaptureRun::SignalArrived() {
     const py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() == 0) return false;
     if (PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) {
@@ -60,6 +98,38 @@ bool CaptureRun::StopAsked() {
     return true;
 }
 
+int64_t CaptureRun::Capture(int64_t most, std::vector<char>& records) {
+    int64_t count = 0;
+    while (!finished_ && count < most) {
+        if (limits_.samples && taken_ >= *limits_.samples) {
+            finished_ = true;
+            break;
+        }
+        const std::optional<CapturedSample> sample = capture_->Next();
+        if (!sample) {
+            finished_ = true;
+            break;
+        }
+        if (!first_) first_ = sample->Time;
+        const size_t at = records.size();
+        records.resize(at + recordSize_);
+        char* p = records.data() + at;
+        const double time = sample->Time - *first_;
+        std::memcpy(p, &time, sizeof time);
+        p += sizeof time;
+        for (const RegisterReading& r : sample->Readings) {
+            const double value = r.Scaled;
+            std::memcpy(p, &value, sizeof value);
+            p += sizeof value;
+        }
+        for (const RegisterReading& r : sample->Readings) *p++ = r.NewData ? 1 : 0;
+        ++taken_;
+        ++count;
+    }
+    if (limits_.samples && taken_ >= *limits_.samples) finished_ = true;
+    return count;
+}
+
 py::array CaptureRun::Take(int64_t most) {
     auto records = std::make_unique<std::vector<char>>();
     int64_t count = 0;
@@ -69,33 +139,10 @@ py::array CaptureRun::Take(int64_t most) {
         int64_t room = most;
         if (limits_.samples) room = std::min(room, *limits_.samples - taken_);
         if (room > 0) records->reserve(static_cast<size_t>(std::min<int64_t>(room, 1 << 16)) * recordSize_);
-        while (!finished_ && count < most) {
-            if (limits_.samples && taken_ >= *limits_.samples) {
-                finished_ = true;
-                break;
-            }
-            const std::optional<CapturedSample> sample = capture_->Next();
-            if (!sample) {
-                finished_ = true;
-                break;
-            }
-            if (!first_) first_ = sample->Time;
-            const size_t at = records->size();
-            records->resize(at + recordSize_);
-            char* p = records->data() + at;
-            const double time = sample->Time - *first_;
-            std::memcpy(p, &time, sizeof time);
-            p += sizeof time;
-            for (const RegisterReading& r : sample->Readings) {
-                const double value = r.Scaled;
-                std::memcpy(p, &value, sizeof value);
-                p += sizeof value;
-            }
-            for (const RegisterReading& r : sample->Readings) *p++ = r.NewData ? 1 : 0;
-            ++taken_;
-            ++count;
-        }
-        if (limits_.samples && taken_ >= *limits_.samples) finished_ = true;
+        RunAside([&] { count = Capture(most, *records); },
+                 [this] {
+                     if (!stopAsked_ && SignalArrived()) stopAsked_ = true;
+                 });
     }
     if (raised_) {
         raised_->restore();

@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,7 +46,9 @@ class CaptureFailure : public AdapterFailure {
 /// One capture on a sensor, taken in chunks into numpy structured arrays: a field "time"
 /// (seconds since the first sample), one field per channel in physical units (named after its
 /// register, "XGYRO_OUT") and "new_data", the channels' new-data flags. The samples are taken
-/// without the GIL; a Ctrl-C (checked every 50 ms) ends the capture with what was taken.
+/// on a thread of their own, resting between samples as kyrin-cli does, while the calling thread
+/// waits without the GIL; it takes the GIL every 50 ms to look for a Ctrl-C, which ends the
+/// capture with what was taken. The polls never wait for the GIL, whatever other Python threads do.
 class CaptureRun {
   public:
     /// Call with the GIL held.
@@ -61,7 +64,12 @@ class CaptureRun {
     CaptureReport Report() const;
 
   private:
-    bool StopAsked();
+    /// On the capture thread: a stop asked for by the caller's thread, or the time is up.
+    bool StopAsked() const;
+    /// On the caller's thread, without the GIL: whether a signal handler asks for the end.
+    bool SignalArrived();
+    /// On the capture thread: samples into `records` until `most` are taken or the capture ends.
+    int64_t Capture(int64_t most, std::vector<char>& records);
 
     std::shared_ptr<SensorSession> session_;
     std::vector<int16_t> rows_;
@@ -72,8 +80,8 @@ class CaptureRun {
     int64_t taken_ = 0;
     std::optional<double> first_;  // monotonic time of the first sample
     double start_ = 0.0;
-    double nextSignalCheck_ = 0.0;
     bool finished_ = false;
+    std::atomic<bool> stopAsked_ = false;  // set when a signal handler ended the capture
     bool interrupted_ = false;
     std::optional<pybind11::error_already_set> raised_;  // by a signal handler
 };

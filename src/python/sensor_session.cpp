@@ -46,7 +46,7 @@ SensorSession::SensorSession(const OpenOptions& o) {
     if (const std::optional<std::string>& problem = devices.SimulationMotionProblem())
         throw std::invalid_argument(std::string(SimulationMotionVariable) + ": " + *problem);
     if (Simulation* sim = devices.Sim()) {
-        if (const std::optional<std::string> problem = ApplySimulatedCardTiming(*sim, delay_))
+        if (const std::optional<std::string> problem = ApplySimulatedCardTiming(*sim, cardWait_))
             throw std::invalid_argument(*problem);
         UseSimulatedAdapterDefaults(settings);
     }

@@ -13,6 +13,7 @@
 #include "platform/locale.h"
 #include "program/backends.h"
 #include "program/context.h"
+#include "program/simulated_card_timing.h"
 #include "registers/register_lookup.h"
 #include "registers/sensor_models.h"
 
@@ -76,6 +77,7 @@ class SensorSession {
     std::mutex lock_;
     SystemClock clock_;
     DeadlineDelay delay_{clock_};
+    SleepingCardWait cardWait_{clock_};  // the simulated card's round trip, asleep as kyrin-cli spends it
     OutcomeRecorder reports_;
     CLocale locale_;
     std::optional<Backends> devices_;
