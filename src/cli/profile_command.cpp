@@ -6,6 +6,7 @@
 #include "configuration/profile.h"
 #include "kyrin_version.h"
 #include "program/context.h"
+#include "program/profile_device.h"
 
 namespace kyrin::cli {
 
@@ -24,11 +25,7 @@ std::optional<std::string> ApplyFlash(const std::string&, CliOptions& o) {
 constexpr std::array Options{CommandOption{"--flash", false, ApplyFlash}};
 
 ProfileDevice DeviceOf(CommandRun& run) {
-    Context& ctx = run.ctx;
-    return {{ctx.device.Registers, ctx.device.LastRead, ctx.services.delay},
-            ctx.device.Table,
-            ctx.device.Shadows,
-            [&messages = run.messages] { return messages.failed.load(); }};
+    return ProfileDeviceOf(run.ctx, [&messages = run.messages] { return messages.failed.load(); });
 }
 
 int Save(CommandRun& run, const std::string& path) {
@@ -49,7 +46,7 @@ int Load(CommandRun& run, const std::string& path) {
     }
     if (!run.connect()) return ExitFailed;
     const ProfileLoadResult loaded = LoadProfile(DeviceOf(run), *parsed.profile, run.options.flash);
-    (loaded.ok ? run.out : run.err) << (loaded.ok ? "" : "kyrin-cli: ") << loaded.message << '\n';
+    (loaded.ok ? run.out : run.err) << (loaded.ok ? "" : "kyrin-cli: ") << LoadMessage(loaded, path) << '\n';
     if (!loaded.differences.empty())
         run.out << DifferenceTable({parsed.profile->model, parsed.profile->model, loaded.differences}, path,
                                    "read back");

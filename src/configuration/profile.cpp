@@ -139,8 +139,9 @@ ProfileSaveResult SaveProfile(const ProfileDevice& device, const std::filesystem
 
 ProfileParse ReadProfileFile(const std::filesystem::path& path, const RegisterTable& table) {
     const FileText file = ReadRegularFile(path, MaxProfileBytes + 1);
-    if (file.missing) return {std::nullopt, path.string() + ": no such file", 0, ENOENT};
-    if (!file.error.empty()) return {std::nullopt, path.string() + ": " + file.error, 0, file.errorNumber};
+    if (file.missing) return {std::nullopt, path.string() + ": no such file", 0, ENOENT, true};
+    if (!file.error.empty())
+        return {std::nullopt, path.string() + ": " + file.error, 0, file.errorNumber, true};
     if (file.text.size() > MaxProfileBytes)
         return {std::nullopt, path.string() + ": too large for a profile"};
     ProfileParse parsed = ParseProfile(file.text, table);
@@ -183,8 +184,12 @@ std::string DifferenceTable(const ProfileComparison& comparison, const std::stri
 
 ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profile, bool flash) {
     ProfileLoadResult result;
+    std::vector<int16_t> order;
+    for (int16_t row : LoadOrder)
+        if (profile.Entry(row)) order.push_back(row);
     const int32_t productId = device.update.Read(PROD_ID);
     if (Failed(device)) {
+        result.notWritten = order;
         result.message = "The sensor could not be reached; nothing was written.";
         return result;
     }
@@ -194,9 +199,6 @@ ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profil
         return result;
     }
 
-    std::vector<int16_t> order;
-    for (int16_t row : LoadOrder)
-        if (profile.Entry(row)) order.push_back(row);
     for (size_t i = 0; i < order.size(); ++i) {
         WriteProfileRegister(device, order[i], *profile.Word(order[i]));
         if (Failed(device)) {
@@ -243,6 +245,10 @@ ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profil
     }
     result.ok = true;
     return result;
+}
+
+std::string LoadMessage(const ProfileLoadResult& loaded, const std::filesystem::path& path) {
+    return loaded.otherModel ? path.string() + ": " + loaded.message : loaded.message;
 }
 
 }  // namespace kyrin

@@ -90,5 +90,8 @@ struct ProfileLoadResult {
 /// differ; with `flash`, and only when nothing differs, stores the configuration in flash.
 /// Stops at the first link failure and says which registers were written before it.
 ProfileLoadResult LoadProfile(const ProfileDevice& device, const Profile& profile, bool flash);
+/// The load's message as a front end says it: a profile of the other model is a fault of the
+/// file at `path`, so it begins with the path as the file's other faults do.
+std::string LoadMessage(const ProfileLoadResult& loaded, const std::filesystem::path& path);
 
 }  // namespace kyrin

@@ -63,6 +63,9 @@ struct ProfileParse {
     std::string error;
     int line = 0;         // the line at fault; 0 when the fault is the whole file's
     int systemError = 0;  // the errno when the file could not be read (ReadProfileFile)
+    // The file could not be read (ReadProfileFile): missing, unreadable or not a regular file, a
+    // fault of the file rather than of its text; `systemError` is 0 where the system gave none.
+    bool fileFailed = false;
 };
 /// Checks the whole text: sections, names, words, duplicates and the header. Registers may be
 /// left out (a profile of the alarms alone); at least one must be there.

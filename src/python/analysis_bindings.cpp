@@ -50,10 +50,14 @@ Datalog ReadDatalogAt(const fs::path& path, const std::optional<std::string>& ch
     }
     if (!input.record && input.systemError != 0) {
         errno = input.systemError;
-        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, py::str(path.string()).ptr());
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, FileName(path.string()).ptr());
         throw py::error_already_set();
     }
-    if (!input.record) throw std::invalid_argument(input.error);
+    if (!input.record) {
+        // The message names the file, whose name may not be UTF-8.
+        PyErr_SetObject(PyExc_ValueError, Text(input.error).ptr());
+        throw py::error_already_set();
+    }
     Datalog d;
     d.times = std::move(input.times);
     if (!input.timesProblem.empty()) d.warnings.push_back(input.timesProblem);

@@ -1,11 +1,29 @@
 #pragma once
 
+#include <pybind11/pybind11.h>
+
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kyrin::python {
+
+/// A message for Python. It may hold a file name that is not UTF-8: those bytes become the
+/// surrogates os.fsdecode gives them, so the name in the text is the one Python holds.
+inline pybind11::str Text(const std::string& text) {
+    PyObject* decoded =
+        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+    if (!decoded) throw pybind11::error_already_set();
+    return pybind11::reinterpret_steal<pybind11::str>(decoded);
+}
+
+/// A file name for Python (an OSError's `filename`), decoded as os.fsdecode does.
+inline pybind11::str FileName(const std::string& path) {
+    PyObject* decoded = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+    if (!decoded) throw pybind11::error_already_set();
+    return pybind11::reinterpret_steal<pybind11::str>(decoded);
+}
 
 /// Base of the module's own errors: kyrin.KyrinError.
 class KyrinError : public std::runtime_error {

@@ -43,8 +43,8 @@ PYBIND11_MODULE(kyrin, m) {
         "(None for a fault of the whole file) and `filename` the file.";
     // The attributes every AdapterError has, for the failures that have nothing to put in them.
     static const auto adapterFailure = [](const AdapterFailure& e) {
-        py::object error = py::reinterpret_borrow<py::object>(adapterError)(e.what());
-        error.attr("reason") = e.Reason();
+        py::object error = py::reinterpret_borrow<py::object>(adapterError)(Text(e.what()));
+        error.attr("reason") = Text(e.Reason());
         for (const char* name : {"data", "summary", "written", "not_written"}) error.attr(name) = py::none();
         return error;
     };
@@ -64,18 +64,19 @@ PYBIND11_MODULE(kyrin, m) {
         } catch (const AdapterFailure& e) {
             PyErr_SetObject(adapterError.ptr(), adapterFailure(e).ptr());
         } catch (const UnknownRegisterName& e) {
-            PyErr_SetString(unknownRegister.ptr(), e.what());
+            PyErr_SetObject(unknownRegister.ptr(), Text(e.what()).ptr());
         } catch (const ProfileFault& e) {
-            py::object error = py::reinterpret_borrow<py::object>(profileError)(e.what());
+            py::object error = py::reinterpret_borrow<py::object>(profileError)(Text(e.what()));
             error.attr("line") = e.Line() > 0 ? py::object(py::int_(e.Line())) : py::object(py::none());
-            error.attr("filename") = e.Path();
+            error.attr("filename") = FileName(e.Path());
             PyErr_SetObject(profileError.ptr(), error.ptr());
         } catch (const FileFailure& e) {
             if (e.Number() != 0) {
                 errno = e.Number();
-                PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, py::str(e.Path()).ptr());
+                PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, FileName(e.Path()).ptr());
             } else {
-                PyErr_SetObject(PyExc_OSError, py::make_tuple(py::none(), e.what(), e.Path()).ptr());
+                PyErr_SetObject(PyExc_OSError,
+                                py::make_tuple(py::none(), Text(e.what()), FileName(e.Path())).ptr());
             }
         }
     });

@@ -13,6 +13,7 @@
 #include "base/conversions.h"
 #include "configuration/profile.h"
 #include "kyrin_version.h"
+#include "program/profile_device.h"
 #include "python/errors.h"
 #include "python/locked_call.h"
 #include "python/sensor.h"
@@ -71,11 +72,7 @@ ComparisonResult ResultOf(const ProfileComparison& c) {
 }
 
 ProfileDevice DeviceOf(SensorSession& session) {
-    Context& ctx = session.ctx();
-    return {{ctx.device.Registers, ctx.device.LastRead, ctx.services.delay},
-            ctx.device.Table,
-            ctx.device.Shadows,
-            [&reports = session.Reports()] { return reports.Failed(); }};
+    return ProfileDeviceOf(session.ctx(), [&reports = session.Reports()] { return reports.Failed(); });
 }
 
 // The adapter's own message first, as kyrin-cli says it, then what the profile call made of it.
@@ -93,7 +90,7 @@ AdapterFailure LinkFailure(SensorSession& session, const std::string& what) {
 Profile ProfileAt(const fs::path& path, const RegisterTable& table, const std::string& after = "") {
     ProfileParse parsed = ReadProfileFile(path, table);
     if (parsed.profile) return std::move(*parsed.profile);
-    if (parsed.systemError != 0) throw FileFailure(parsed.systemError, path.string(), parsed.error + after);
+    if (parsed.fileFailed) throw FileFailure(parsed.systemError, path.string(), parsed.error + after);
     throw ProfileFault(parsed.error + after, path.string(), parsed.line);
 }
 
@@ -117,7 +114,7 @@ LoadResult LoadAt(SensorSession& session, const fs::path& path, bool flash) {
     if (!loaded.ok && !loaded.anyWritten) {
         // Refused before the first write: a sensor of the other model, or none that answers.
         if (loaded.otherModel)
-            throw ProfileFault(path.string() + ": " + loaded.message, path.string(), profile.modelLine);
+            throw ProfileFault(LoadMessage(loaded, path), path.string(), profile.modelLine);
         throw AdapterFailure(loaded.message);
     }
     return {loaded.ok, loaded.message, Names(loaded.written), Rows(loaded.differences), loaded.flashed};
@@ -158,8 +155,10 @@ std::vector<std::string> DifferenceNames(const std::vector<DifferenceRow>& rows)
 }
 
 const char* const FileErrors =
-    "Raises ProfileError (with the line at fault) for a file that is not a profile, OSError (with the "
-    "system's error number and the file's name) for one that cannot be read";
+    "Raises ProfileError (with the line at fault) for a file that is not a profile, OSError for one that "
+    "cannot be read (missing, unreadable, or not a regular file such as a FIFO), with the system's error "
+    "number (None where the system gave none, as for a file that is not a regular one) and the file's "
+    "name";
 
 }  // namespace
 
@@ -223,8 +222,8 @@ void BindProfiles(py::module_& m) {
         "Reads the sensor's profile registers (its writable configuration and calibration) and writes "
         "them to the profile file `path`, under a temporary name first and then renamed over it, so a "
         "failure leaves an existing file as it was.\nRaises AdapterError when the link fails or no sensor "
-        "answers, OSError (with the system's error number and the file's name) when the file cannot be "
-        "written.");
+        "answers, OSError when the file cannot be written, with the system's error number (None where the "
+        "system gave none, as for a path that is not a regular file) and the file's name.");
     sensor.def(
         "load_profile",
         [](const Sensor& s, const fs::path& path, bool flash) {
@@ -241,8 +240,9 @@ void BindProfiles(py::module_& m) {
          FileErrors +
          ", and ProfileError too for a profile of the other model; nothing is written then. Raises "
          "AdapterError when the link "
-         "fails or no sensor answers; when the link fails part-way, its `written` and `not_written` name "
-         "the registers written before the failure and those not (the one being written counts as not).")
+         "fails or no sensor answers; when the link fails, its `written` and `not_written` name the "
+         "registers written before the failure and those not (the one being written counts as not; "
+         "every one when the sensor could not be reached).")
             .c_str());
     sensor.def(
         "diff_profile",

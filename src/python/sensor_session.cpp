@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/outcome_text.h"
+#include "datalog/datalog_run.h"
 #include "program/adapter_connect.h"
 #include "program/register_commands.h"
 #include "program/simulated_card_timing.h"
@@ -101,7 +102,7 @@ int16_t SensorSession::WritableRow(std::string_view name) const {
 }
 
 void SensorSession::CheckReady() {
-    if (ctx_->device.AppSettings.Interface == InterfaceUsb && !ctx_->device.Cards.CurrentCard.Present)
+    if (!LinkReadiness(ctx_->device.AppSettings, ctx_->device.Cards)())
         throw AdapterFailure("the USB card failed before and sends nothing since; open the sensor again");
 }
 

@@ -69,6 +69,16 @@ TEST_F(ProfileCommand, LoadChecksTheWholeFileBeforeReachingTheSensor) {
         << "no frame is traced";
 }
 
+TEST_F(ProfileCommand, LoadOfTheOtherModelNamesTheFileAndItsLine) {
+    std::ofstream("other.profile") << "[device]\nmodel = Kyrin27120\n[registers]\nSMPL_PRD = 0x0007\n";
+    const Outcome r = RunInProcess({"--simulate", "profile", "load", "other.profile"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        "kyrin-cli: other.profile: line 2: the profile is for the Kyrin27120, the sensor is a Kyrin27125; "
+        "nothing was written.\n");
+}
+
 TEST_F(ProfileCommand, LoadWritesReadsBackAndFlashes) {
     std::ofstream("p.profile")
         << "[device]\nmodel = Kyrin27125\n[registers]\nSMPL_PRD = 0x0007\nALM_SMPL2 = 0x0010\n";

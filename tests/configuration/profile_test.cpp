@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "configuration/alarms.h"
+#include "program/profile_device.h"
 #include "support/simulated_context.h"
 
 namespace kyrin {
@@ -26,11 +27,7 @@ class ProfileOnSimulatedSensor : public ::testing::Test {
     ~ProfileOnSimulatedSensor() override { fs::remove_all(dir); }
 
     static ProfileDevice DeviceOf(test::SimulatedContext& s) {
-        Context& ctx = s.ctx;
-        return {{ctx.device.Registers, ctx.device.LastRead, ctx.services.delay},
-                ctx.device.Table,
-                ctx.device.Shadows,
-                [&s] { return !s.messages.shown.empty(); }};
+        return ProfileDeviceOf(s.ctx, [&s] { return !s.messages.shown.empty(); });
     }
     ProfileDevice Device() { return DeviceOf(sensor); }
 
@@ -149,7 +146,26 @@ TEST_F(ProfileOnSimulatedSensor, ProfileOfTheOtherModelWritesNothing) {
     EXPECT_FALSE(loaded.anyWritten);
     EXPECT_EQ(loaded.message,
               "line 3: the profile is for the Kyrin27120, the sensor is a Kyrin27125; nothing was written.");
+    // Said by a front end, it is a fault of the file, named as the file's other faults are.
+    EXPECT_EQ(LoadMessage(loaded, "/tmp/other.profile"), "/tmp/other.profile: " + loaded.message);
     EXPECT_EQ(sensor.Read(SMPL_PRD), 0x01);
+}
+
+TEST_F(ProfileOnSimulatedSensor, LoadThatCannotReachTheCardNamesEveryRegisterAsNotWritten) {
+    ASSERT_TRUE(sensor.UseUsbCard());
+    const ProfileParse parsed = ParseProfile(
+        "[device]\nmodel = Kyrin27125\n[registers]\nAUX_DAC = 0x0001\nXGYRO_OFF = 0x0001\nSMPL_PRD = "
+        "0x0007\n",
+        sensor.ctx.device.Table);
+    ASSERT_TRUE(parsed.profile) << parsed.error;
+    sensor.sim.card.UnplugAfterCommands(0);  // the PROD_ID read fails
+    const ProfileLoadResult loaded = LoadProfile(Device(), *parsed.profile, false);
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_FALSE(loaded.anyWritten);
+    EXPECT_EQ(loaded.message, "The sensor could not be reached; nothing was written.");
+    EXPECT_TRUE(loaded.written.empty());
+    EXPECT_EQ(loaded.notWritten, (std::vector<int16_t>{SMPL_PRD, XGYRO_OFF, AUX_DAC})) << "in load order";
+    EXPECT_EQ(LoadMessage(loaded, "p.profile"), loaded.message) << "not a fault of the file";
 }
 
 TEST_F(ProfileOnSimulatedSensor, ProfileOfOneRegisterSaysSoInTheSingular) {

@@ -1,6 +1,7 @@
 """kyrin.read_datalog and kyrin.analyze against files written and analysed by kyrin-cli."""
 import csv
 import errno
+import os
 
 import numpy as np
 import pytest
@@ -150,6 +151,18 @@ def test_file_errors(tmp_path):
     text.write_text("hello\n")
     with pytest.raises(ValueError, match="notes.csv"):
         kyrin.read_datalog(text)
+
+
+def test_file_names_that_are_not_utf8_come_back_as_python_holds_them(tmp_path):
+    bad = os.fsdecode(os.fsencode(tmp_path) + b"/bad\xff.csv")
+    with pytest.raises(FileNotFoundError) as missing:
+        kyrin.read_datalog(bad)
+    assert missing.value.filename == bad
+    with open(os.fsencode(bad), "w") as f:
+        f.write("hello\n")
+    with pytest.raises(ValueError) as raised:
+        kyrin.read_datalog(bad)
+    assert bad in str(raised.value)
 
 
 @pytest.mark.parametrize("call, error, text", [

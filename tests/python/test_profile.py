@@ -1,4 +1,5 @@
 """Configuration profiles from Python: save, load and compare on the simulated sensor."""
+import os
 import re
 
 import pytest
@@ -107,6 +108,37 @@ def test_files_that_cannot_be_read_or_written_raise_os_error(sensor, tmp_path):
         sensor.diff_profile(tmp_path)
 
 
+def test_a_file_that_is_not_a_regular_one_raises_os_error_without_a_number(sensor, tmp_path):
+    fifo = tmp_path / "fifo.profile"
+    os.mkfifo(fifo)
+    for call in (lambda: sensor.load_profile(fifo), lambda: sensor.diff_profile(fifo),
+                 lambda: kyrin.diff_profiles(fifo, fifo), lambda: sensor.save_profile(fifo)):
+        with pytest.raises(OSError) as raised:
+            call()
+        assert not isinstance(raised.value, kyrin.KyrinError)
+        assert (raised.value.errno, raised.value.filename) == (None, str(fifo))
+        assert "not a regular file" in raised.value.strerror
+    assert sensor.read("SMPL_PRD").value == 0x0001
+
+
+def test_file_names_that_are_not_utf8_come_back_as_python_holds_them(sensor, tmp_path):
+    bad = os.fsdecode(os.fsencode(tmp_path) + b"/bad\xff.profile")
+    with pytest.raises(FileNotFoundError) as raised:
+        sensor.load_profile(bad)
+    assert raised.value.filename == bad
+    with open(os.fsencode(bad), "w") as f:
+        f.write(HEAD + "BOGUS = 0x0001\n")
+    with pytest.raises(kyrin.ProfileError) as raised:
+        sensor.load_profile(bad)
+    assert raised.value.filename == bad
+    assert str(raised.value).startswith(bad + ': line 5: unknown register "BOGUS"')
+    os.unlink(os.fsencode(bad))
+    os.mkfifo(os.fsencode(bad))
+    with pytest.raises(OSError) as raised:
+        sensor.diff_profile(bad)
+    assert (raised.value.errno, raised.value.filename) == (None, bad)
+
+
 def test_diff_against_equal_and_different_sensors(sensor, tmp_path):
     path = tmp_path / "a.profile"
     sensor.save_profile(path)
@@ -166,6 +198,17 @@ def test_a_load_that_loses_the_card_part_way_says_what_was_written(monkeypatch, 
         with pytest.raises(kyrin.AdapterError, match="open the sensor again") as again:
             s.diff_profile(path)
         assert (again.value.written, again.value.not_written) == (None, None)
+
+
+def test_a_load_that_cannot_reach_the_card_names_every_register_as_not_written(monkeypatch, tmp_path):
+    path = tmp_path / "p.profile"
+    path.write_text(HEAD + "AUX_DAC = 0x0100\nXGYRO_OFF = 0x0001\n")
+    monkeypatch.setenv("KYRIN_SIM_FAULTS", "unplug-after=3")  # opening takes three: PROD_ID fails
+    with kyrin.open(adapter="usb", simulate=True) as s:
+        with pytest.raises(kyrin.AdapterError) as raised:
+            s.load_profile(path)
+        assert (raised.value.written, raised.value.not_written) == ([], ["SMPL_PRD", "XGYRO_OFF", "AUX_DAC"])
+        assert str(raised.value).endswith("\nThe sensor could not be reached; nothing was written.")
 
 
 def test_a_sensor_that_does_not_answer_raises_adapter_error(monkeypatch, tmp_path):

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "configuration/profile.h"
+#include "datalog/datalog_run.h"
 #include "kyrin_version.h"
+#include "program/profile_device.h"
 #include "ui/configuration/profile_differences_window.h"
 #include "ui/configuration/register_window.h"
 #include "ui/toolkit/window_support.h"
@@ -22,13 +24,8 @@ constexpr const char* ProfileFilter = "Profiles (*.profile);;All files (*)";
 ProfileDevice RegisterWindow::Profiles() const {
     Context& ctx = env_.ctx;
     // The card marks itself not ready when a transfer fails; the parallel port cannot tell.
-    return {{ctx.device.Registers, ctx.device.LastRead, ctx.services.delay},
-            ctx.device.Table,
-            ctx.device.Shadows,
-            [&ctx] {
-                return ctx.device.AppSettings.Interface == InterfaceUsb &&
-                       !ctx.device.Cards.CurrentCard.Present;
-            }};
+    return ProfileDeviceOf(
+        ctx, [ready = LinkReadiness(ctx.device.AppSettings, ctx.device.Cards)] { return !ready(); });
 }
 
 void RegisterWindow::ShowDifferences(const std::string& summary, const ProfileComparison& comparison,
@@ -64,7 +61,8 @@ void RegisterWindow::cmdLoadProfile_Click() {
                                 MessageIcon::Exclamation);
         return;
     }
-    const ProfileLoadResult loaded = LoadProfile(Profiles(), *parsed.profile, false);
+    const ProfileDevice device = Profiles();
+    const ProfileLoadResult loaded = LoadProfile(device, *parsed.profile, false);
     if (loaded.anyWritten) AfterProfileTraffic();
     if (!loaded.differences.empty()) {
         ShowDifferences(loaded.message, {parsed.profile->model, parsed.profile->model, loaded.differences},
@@ -72,11 +70,21 @@ void RegisterWindow::cmdLoadProfile_Click() {
         return;
     }
     if (!loaded.ok) {
-        env_.toolkit.MessageBox(loaded.message, "Load Profile", MessageIcon::Exclamation);
+        env_.toolkit.MessageBox(LoadMessage(loaded, path), "Load Profile", MessageIcon::Exclamation);
         return;
     }
-    if (env_.toolkit.AskYesNo(loaded.message + " Store the configuration in the sensor's flash memory now?"))
-        env_.ctx.device.Registers.SaveToFlash(FlashUpdateWaitMs);
+    // The listing read again above may have lost the link: a flash update would then send nothing.
+    if (device.linkFailed()) {
+        env_.toolkit.MessageBox(loaded.message + " Flash not updated.", "Load Profile",
+                                MessageIcon::Exclamation);
+        return;
+    }
+    if (!env_.toolkit.AskYesNo(loaded.message + " Store the configuration in the sensor's flash memory now?"))
+        return;
+    env_.ctx.device.Registers.SaveToFlash(FlashUpdateWaitMs);
+    if (device.linkFailed())
+        env_.toolkit.MessageBox("The link failed during the flash update.", "Load Profile",
+                                MessageIcon::Exclamation);
 }
 
 void RegisterWindow::cmdCompareProfile_Click() {
@@ -103,9 +111,15 @@ void RegisterWindow::cmdCompareProfile_Click() {
                                 "Compare with Profile", MessageIcon::None);
         return;
     }
-    ShowDifferences(std::to_string(comparison.registers.size()) + " of the " + count + " of " + path +
-                        " differ from the sensor.",
-                    comparison, "Profile", "Sensor");
+    // A sensor of the other model is the first difference to tell: the table's row "model" shows it.
+    std::string summary;
+    if (comparison.firstModel != comparison.secondModel)
+        summary = "The profile is for the " + ModelName(comparison.firstModel) + ", the sensor is a " +
+                  ModelName(comparison.secondModel) + ".";
+    if (!comparison.registers.empty())
+        summary += (summary.empty() ? "" : " ") + std::to_string(comparison.registers.size()) + " of the " +
+                   count + " of " + path + " differ from the sensor.";
+    ShowDifferences(summary, comparison, "Profile", "Sensor");
 }
 
 }  // namespace kyrin

@@ -134,6 +134,68 @@ TEST_F(RegisterWindowProfiles, FaultyProfileIsNamedWithItsLineAndWritesNothing) 
     EXPECT_EQ(SensorWord(SMPL_PRD), 0x0001);
 }
 
+TEST_F(RegisterWindowProfiles, ProfileOfTheOtherModelIsToldFirst) {
+    const fs::path file = dir / "other.profile";
+    std::ofstream(file) << "[device]\nmodel = Kyrin27120\n[registers]\nSMPL_PRD = 0x0001\n";
+    t.toolkit.AnswerOpenDialog({file.string()});
+    RecordDifferences();
+    Click("cmdCompareProfile");
+    EXPECT_EQ(summary, "The profile is for the Kyrin27120, the sensor is a Kyrin27125.");
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0][0], "model");
+
+    std::ofstream(file) << "[device]\nmodel = Kyrin27120\n[registers]\nSMPL_PRD = 0x0007\n";
+    Click("cmdCompareProfile");
+    EXPECT_EQ(summary,
+              "The profile is for the Kyrin27120, the sensor is a Kyrin27125. 1 of the 1 register of " +
+                  file.string() + " differ from the sensor.");
+    ASSERT_EQ(cells.size(), 2u);
+
+    // A load refuses it, naming the file as the file's other faults are named.
+    Click("cmdLoadProfile");
+    ASSERT_EQ(t.toolkit.Texts().size(), 1u);
+    EXPECT_EQ(t.toolkit.Texts()[0], file.string() +
+                                        ": line 2: the profile is for the Kyrin27120, the sensor is a "
+                                        "Kyrin27125; nothing was written.");
+    EXPECT_EQ(SensorWord(SMPL_PRD), 0x0001);
+}
+
+// A link that fails after the registers were written: in the listing read again after the load,
+// or in the flash update the window then offers.
+TEST_F(RegisterWindowProfiles, LinkLostAfterTheLoadIsToldAndTheFlashNotOffered) {
+    const fs::path file = dir / "p.profile";
+    std::ofstream(file) << "[device]\nmodel = Kyrin27125\n[registers]\nSMPL_PRD = 0x0007\n";
+    t.toolkit.AnswerOpenDialog({file.string()});
+    ASSERT_TRUE(simulated.UseUsbCard());
+    // A first load counts the commands a load and the listing after it take.
+    const int64_t before = simulated.sim.card.CommandsReceived();
+    Click("cmdLoadProfile");
+    ASSERT_EQ(t.toolkit.Questions().size(), 1u) << "declined";
+    const auto traffic = static_cast<int>(simulated.sim.card.CommandsReceived() - before);
+
+    struct Case {
+        int unplugAfter;
+        bool asked;
+        std::string last;  // what the window says last
+    };
+    const std::string done = "The 1 register was written and read back as in the profile.";
+    for (const Case& c : {Case{traffic - 1, false, done + " Flash not updated."},
+                          Case{traffic, true, "The link failed during the flash update."}}) {
+        SCOPED_TRACE(c.unplugAfter);
+        simulated.sim.card.SetPlugged(true);
+        ASSERT_TRUE(simulated.UseUsbCard());
+        t.toolkit.ClearMessages();
+        const size_t questions = t.toolkit.Questions().size();
+        t.toolkit.AnswerQuestions(true);
+        simulated.sim.card.UnplugAfterCommands(c.unplugAfter);
+        Click("cmdLoadProfile");
+        EXPECT_EQ(t.toolkit.Questions().size(), questions + (c.asked ? 1 : 0));
+        const std::vector<std::string> texts = t.toolkit.Texts();
+        ASSERT_GE(texts.size(), 2u) << "the adapter's own message, then the window's";
+        EXPECT_EQ(texts.back(), c.last);
+    }
+}
+
 TEST_F(RegisterWindowProfiles, CancelledDialogsDoNothing) {
     for (const char* button : {"cmdSaveProfile", "cmdLoadProfile", "cmdCompareProfile"}) Click(button);
     EXPECT_TRUE(t.toolkit.Texts().empty());
