@@ -80,7 +80,7 @@ struct ProfileLoadResult {
     std::string message;  // what happened, in a sentence or two
     bool anyWritten = false;
     std::vector<int16_t> written;                // rows written, in the order they were written
-    std::vector<int16_t> notWritten;             // rows not written when the load stopped part-way
+    std::vector<int16_t> notWritten;             // rows not written when the link failed, in load order
     std::vector<ProfileDifference> differences;  // profile (first) against what was read back
     bool flashed = false;
     bool otherModel = false;  // nothing written: the sensor is a known model, not the profile's
