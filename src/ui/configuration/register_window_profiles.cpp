@@ -118,7 +118,8 @@ void RegisterWindow::cmdCompareProfile_Click() {
                   ModelName(comparison.secondModel) + ".";
     if (!comparison.registers.empty())
         summary += (summary.empty() ? "" : " ") + std::to_string(comparison.registers.size()) + " of the " +
-                   count + " of " + path + " differ from the sensor.";
+                   count + " of " + path + (comparison.registers.size() == 1 ? " differs" : " differ") +
+                   " from the sensor.";
     ShowDifferences(summary, comparison, "Profile", "Sensor");
 }
 

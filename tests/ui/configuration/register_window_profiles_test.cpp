@@ -148,7 +148,7 @@ TEST_F(RegisterWindowProfiles, ProfileOfTheOtherModelIsToldFirst) {
     Click("cmdCompareProfile");
     EXPECT_EQ(summary,
               "The profile is for the Kyrin27120, the sensor is a Kyrin27125. 1 of the 1 register of " +
-                  file.string() + " differ from the sensor.");
+                  file.string() + " differs from the sensor.");
     ASSERT_EQ(cells.size(), 2u);
 
     // A load refuses it, naming the file as the file's other faults are named.
