@@ -76,8 +76,9 @@ const char* const ArrayText =
     "every_sample: True takes every sample the sensor makes once, paced by its new-data flags (as "
     "kyrin-cli stream --every-sample); False takes one pass of single reads after the other (as kyrin-cli "
     "stream).\n"
-    "The sensor is read without the GIL; other calls on the same sensor wait until the capture (or, for "
-    "capture_iter, the chunk) is taken. Ctrl-C ends the capture with what was taken (the summary says "
+    "The sensor is read on a thread of its own, without the GIL (taking every sample, it rests between "
+    "samples); other calls on the same sensor wait until the capture (or, for capture_iter, the chunk) "
+    "is taken. Ctrl-C ends the capture with what was taken (the summary says "
     "interrupted). Raises AdapterError when the link fails or no new sample comes (with what was taken in "
     "its data and summary), UnknownRegister for an unknown channel, ValueError for bad limits.";
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -23,6 +24,7 @@ namespace kyrin::python {
 namespace {
 
 constexpr auto SignalCheck = std::chrono::milliseconds(50);  // how late a Ctrl-C may be noticed
+constexpr int64_t MostReserved = int64_t{1} << 20;           // records, 21 min at 819.2 samples/s
 
 // Runs `work` on a thread of its own, with the signals left to the calling thread, and waits for
 // it there, calling `check` every SignalCheck meanwhile. What `work` throws is thrown here.
@@ -59,7 +61,7 @@ void RunAside(const std::function<void()>& work, const std::function<void()>& ch
 
 CaptureRun::CaptureRun(std::shared_ptr<SensorSession> session, std::vector<int16_t> rows, bool everySample,
                        CaptureLimits limits)
-    : session_(std::move(session)), rows_(std::move(rows)), limits_(limits) {
+    : session_(std::move(session)), rows_(std::move(rows)), everySample_(everySample), limits_(limits) {
     py::list fields;
     fields.append(py::make_tuple("time", "<f8"));
     for (int16_t row : rows_) fields.append(py::make_tuple(std::string(IndexConstantName(row)), "<f8"));
@@ -130,15 +132,26 @@ int64_t CaptureRun::Capture(int64_t most, std::vector<char>& records) {
     return count;
 }
 
+// Room for every sample the call can take (up to MostReserved), so that the records are not moved
+// under the capture thread: copying megabytes costs samples. Room not written to is address space only.
+int64_t CaptureRun::RoomFor(int64_t most) const {
+    int64_t room = std::min(most, MostReserved);
+    if (limits_.samples) room = std::min(room, *limits_.samples - taken_);
+    if (limits_.seconds && everySample_) {
+        const double made =
+            std::min(*limits_.seconds / capture_->PeriodSeconds(), static_cast<double>(MostReserved));
+        room = std::min(room, static_cast<int64_t>(made) + 64);
+    }
+    return std::max<int64_t>(room, 0);
+}
+
 py::array CaptureRun::Take(int64_t most) {
     auto records = std::make_unique<std::vector<char>>();
     int64_t count = 0;
     {
         py::gil_scoped_release release;
         const std::lock_guard lock(session_->Lock());
-        int64_t room = most;
-        if (limits_.samples) room = std::min(room, *limits_.samples - taken_);
-        if (room > 0) records->reserve(static_cast<size_t>(std::min<int64_t>(room, 1 << 16)) * recordSize_);
+        records->reserve(static_cast<size_t>(RoomFor(most)) * recordSize_);
         RunAside([&] { count = Capture(most, *records); },
                  [this] {
                      if (!stopAsked_ && SignalArrived()) stopAsked_ = true;

@@ -70,9 +70,11 @@ class CaptureRun {
     bool SignalArrived();
     /// On the capture thread: samples into `records` until `most` are taken or the capture ends.
     int64_t Capture(int64_t most, std::vector<char>& records);
+    int64_t RoomFor(int64_t most) const;
 
     std::shared_ptr<SensorSession> session_;
     std::vector<int16_t> rows_;
+    bool everySample_;
     CaptureLimits limits_;
     pybind11::dtype dtype_;
     size_t recordSize_ = 0;

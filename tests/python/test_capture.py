@@ -103,6 +103,21 @@ def test_the_gil_is_free_while_capturing():
         assert spins > 10000  # a held GIL would have let this thread run a few times at most
 
 
+@pytest.mark.parametrize("round_trip", ["0", "250"])
+def test_a_capture_rests_between_samples(monkeypatch, round_trip):
+    # Resting until shortly before each sample, with the simulated card asleep through its round
+    # trips, a capture takes a small part of a core; polling back to back it takes all of one.
+    # (The parallel adapter cannot rest: its frame pauses fill a period.)
+    monkeypatch.setenv("KYRIN_SIM_ROUND_TRIP_US", round_trip)
+    with kyrin.open(adapter="usb", simulate=True) as s:
+        s.capture(samples=10)  # the first capture also loads numpy
+        wall, processor = time.monotonic(), time.process_time()
+        _, summary = s.capture(seconds=0.5)
+        wall, processor = time.monotonic() - wall, time.process_time() - processor
+    assert summary.kept > 100
+    assert processor < 0.3 * wall
+
+
 def test_two_threads_share_a_sensor():
     with kyrin.open(adapter="usb", simulate=True) as s:
         reads = []
