@@ -69,7 +69,9 @@ double SquaredDifferences(const float* y, size_t n, size_t m) {
 // fraction above.
 double RegularisedGamma(double a, double x) {
     if (x <= 0.0) return 0.0;
-    const double logFront = a * std::log(x) - x - std::lgamma(a);
+    // lgamma_r: std::lgamma stores the sign in the global signgam, a race between analysis threads.
+    int sign = 0;
+    const double logFront = a * std::log(x) - x - ::lgamma_r(a, &sign);
     if (x < a + 1.0) {
         double term = 1.0 / a, sum = term;
         for (int k = 1; k < 1000 && std::abs(term) > std::abs(sum) * 1e-15; ++k) {

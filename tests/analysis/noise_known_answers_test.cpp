@@ -146,6 +146,10 @@ TEST(ChiSquared, QuantilesMatchTheClosedFormsAndBoundTheDegreesOfFreedom) {
     // Many degrees: nearly normal, mean k and deviation sqrt(2k).
     EXPECT_NEAR(ChiSquaredQuantile(ConfidenceHigh, 20000.0), 20000.0 + std::sqrt(40000.0), 2.0);
     EXPECT_NEAR(ChiSquaredQuantile(0.5, 10.0), 9.34182, 1e-4);
+    // The files are analysed on several threads at once: no global is written on the way.
+    signgam = -7;
+    ChiSquaredQuantile(0.5, 10.0);
+    EXPECT_EQ(signgam, -7);
 
     // White rate noise: about 3 (samples / 2m) degrees at short times, never more than the
     // number of differences, never fewer than one.
