@@ -109,11 +109,16 @@ std::string ReplaceFileText(const std::filesystem::path& path, std::string_view 
         return ErrorText(error);
     };
     if (systemError) *systemError = 0;
-    std::error_code ec;
+    // The file at the end of a chain of links is written, the links stay; a dangling last link
+    // names the file to create.
     std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        target = std::filesystem::weakly_canonical(path, ec);
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(target, ec)) break;
+        if (hops == 40) return failed(ELOOP);
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
         if (ec) return failed(ec.value());
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -145,6 +150,9 @@ std::string ReplaceFileText(const std::filesystem::path& path, std::string_view 
             rest.remove_prefix(static_cast<size_t>(n));
     }
     if (error == 0 && exists && ::fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
+    // Only root may give the file back to its owner; for anyone else the mode is what counts.
+    if (error == 0 && exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        (void)!::fchown(fd, existing.st_uid, existing.st_gid);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDialog>
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QVBoxLayout>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "support/file_size_limit.h"
 #include "support/ui/qt_test_toolkit.h"
 #include "ui/toolkit/qt_toolkit.h"
 
@@ -33,28 +32,7 @@ int PageCount(const std::string& pdf) {
         std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
 }
 
-// While alive, files of this process cannot grow beyond `bytes`: writes past it fail (with the
-// signal that would end the process ignored), as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit before_{};
-    void (*signal_)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 class WindowPrintTest : public ::testing::Test {
   protected:

@@ -1,0 +1,80 @@
+#include "base/file_access.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "support/file_size_limit.h"
+
+namespace kyrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplacedFile : public ::testing::Test {
+  protected:
+    ReplacedFile() {
+        std::random_device seed;
+        do {
+            dir = fs::temp_directory_path() / ("kyrin-replace-" + std::to_string(seed()));
+        } while (!fs::create_directory(dir));
+    }
+    ~ReplacedFile() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static std::string Get(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+    fs::path dir;
+};
+
+TEST_F(ReplacedFile, ALinkHasItsTargetWrittenAndADanglingOneItsTargetCreated) {
+    // A chain of two links, the second relative and dangling: the file it names is created.
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/saved.profile", dir / "second");
+    fs::create_symlink(dir / "second", dir / "first");
+    ASSERT_EQ(ReplaceFileText(dir / "first", "new\n"), "");
+    EXPECT_TRUE(fs::is_symlink(dir / "first"));
+    EXPECT_TRUE(fs::is_symlink(dir / "second"));
+    EXPECT_EQ(Get(dir / "real" / "saved.profile"), "new\n");
+
+    // Once there, the target is replaced again, keeping its mode; the links stay.
+    fs::permissions(dir / "real" / "saved.profile", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(ReplaceFileText(dir / "first", "newer\n"), "");
+    EXPECT_TRUE(fs::is_symlink(dir / "first"));
+    EXPECT_EQ(Get(dir / "real" / "saved.profile"), "newer\n");
+    EXPECT_EQ(fs::status(dir / "real" / "saved.profile").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // A loop of links is refused.
+    fs::create_symlink("loop2", dir / "loop1");
+    fs::create_symlink("loop1", dir / "loop2");
+    int error = 0;
+    EXPECT_EQ(ReplaceFileText(dir / "loop1", "x", SystemFileAccess(), &error), ErrorText(ELOOP));
+    EXPECT_EQ(error, ELOOP);
+}
+
+TEST_F(ReplacedFile, AWriteThatFailsLeavesTheOldFileWholeAndNoTemporary) {
+    const std::string old(3000, 'o');
+    std::ofstream(dir / "out.yaml", std::ios::binary) << old;
+    int error = 0;
+    {
+        const test::FileSizeLimit full(1024);
+        EXPECT_NE(ReplaceFileText(dir / "out.yaml", std::string(2000, 'n'), SystemFileAccess(), &error), "");
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(Get(dir / "out.yaml"), old);
+    EXPECT_EQ(Entries(), 1U);
+}
+
+}  // namespace
+}  // namespace kyrin
