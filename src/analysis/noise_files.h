@@ -9,8 +9,9 @@
 
 namespace kyrin {
 
-/// Writes `text` as the whole of the file at `path`, in place of what it held (a pipe or a
-/// device takes it as it is); false when it could not be written to its end.
+/// Writes `text` as the whole of the file at `path` through ReplaceFileText, so a failed write
+/// leaves the old file whole (a pipe, a device or /dev/stdout takes it as a stream instead);
+/// false when it could not be written to its end.
 bool WriteTextFile(const std::filesystem::path& path, std::string_view text);
 
 /// The curves of each channel as numbers: STEM.CHANNEL.allan.csv and STEM.CHANNEL.psd.csv (the
