@@ -1,6 +1,7 @@
 #include "analysis/datalog_reader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <streambuf>
 #include <system_error>
 #include <thread>
 
@@ -83,6 +85,38 @@ class LineReader {
     bool overlong_ = false;
     int64_t number_ = 0;
     int64_t consumed_ = 0;
+};
+
+// The bytes of a pipe or a device opened without blocking: it waits for them a tenth of a
+// second at a time, and ends (as at the end of the data) once a stop is requested, also while
+// the writer is idle or has not come yet.
+class PolledInput final : public std::streambuf {
+  public:
+    PolledInput(int fd, std::stop_token stop) : fd_(fd), stop_(std::move(stop)), buffer_(64 * 1024) {}
+
+  protected:
+    int_type underflow() override {
+        while (!stop_.stop_requested()) {
+            pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+            const int polled = ::poll(&ready, 1, 100);
+            if (polled < 0 && errno != EINTR) break;
+            if (polled <= 0) continue;
+            // A pipe whose writer has not come yet polls as not ready: its empty read below only
+            // comes once a writer has been and gone.
+            const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+            if (n > 0) {
+                setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+                return traits_type::to_int_type(buffer_.front());
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
+        }
+        return traits_type::eof();
+    }
+
+  private:
+    int fd_;
+    std::stop_token stop_;
+    std::vector<char> buffer_;
 };
 
 // The fields of a line between separators; a separator that ends the line ends the last field.
@@ -551,33 +585,43 @@ std::optional<DatalogRecord> ReadDatalogFile(const std::filesystem::path& path,
         if (systemError) *systemError = EISDIR;
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int number = errno;
+    auto cannotOpen = [&](int number) {
         error = "cannot open " + path.string() + ": " + std::strerror(number);
         if (systemError) *systemError = number;
         return std::nullopt;
-    }
-    // A pipe can be read only once: its columns grow. A regular file is counted first, so its
-    // columns are allocated once at their size (growing them would hold up to twice the memory
-    // for millions of samples), and a long one is read by several threads.
-    std::optional<DatalogRecord> record;
-    if (std::filesystem::is_regular_file(status)) {
-        if (std::optional<DatalogRecord> fast = ReadDatalogInStretches(path, wanted, stop)) return fast;
-        int64_t lines = 0;
-        in.clear();
-        in.seekg(0);
-        std::vector<char> block(1 << 20);
-        while (in && !stop.stop_requested()) {
-            in.read(block.data(), static_cast<std::streamsize>(block.size()));
-            lines += std::count(block.data(), block.data() + in.gcount(), '\n');
+    };
+    if (!std::filesystem::is_regular_file(status)) {
+        // A pipe or a device is opened and read without blocking, so a stop requested while
+        // nobody writes to it still ends the reading. It can be read only once: its columns grow.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return cannotOpen(errno);
+        PolledInput buffer(fd, stop);
+        std::istream in(&buffer);
+        std::optional<DatalogRecord> record = ReadDatalog(in, wanted, error, 0, stop);
+        ::close(fd);
+        if (stop.stop_requested()) {  // what came before the stop may be only part of the data
+            record.reset();
+            error = StoppedText;
         }
-        in.clear();
-        in.seekg(0);
-        record = ReadDatalog(in, wanted, error, std::max<int64_t>(0, lines - 6), stop);
-    } else {
-        record = ReadDatalog(in, wanted, error, 0, stop);
+        if (!record) error = path.string() + ": " + error;
+        return record;
     }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return cannotOpen(errno);
+    // A regular file is counted first, so its columns are allocated once at their size (growing
+    // them would hold up to twice the memory for millions of samples), and a long one is read
+    // by several threads.
+    if (std::optional<DatalogRecord> fast = ReadDatalogInStretches(path, wanted, stop)) return fast;
+    int64_t lines = 0;
+    std::vector<char> block(1 << 20);
+    while (in && !stop.stop_requested()) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        lines += std::count(block.data(), block.data() + in.gcount(), '\n');
+    }
+    in.clear();
+    in.seekg(0);
+    std::optional<DatalogRecord> record =
+        ReadDatalog(in, wanted, error, std::max<int64_t>(0, lines - 6), stop);
     if (!record) error = path.string() + ": " + error;
     return record;
 }

@@ -1,10 +1,15 @@
 #include "analysis/datalog_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <stop_token>
+#include <thread>
 
 #include "datalog/datalog_fakes.h"
 #include "datalog/datalog_run.h"
@@ -237,6 +242,41 @@ TEST(DatalogReader, ALongFileReadInStretchesGivesWhatThePlainReadingGives) {
         }
         EXPECT_EQ(read->channels[2].freshCount, read->samples);  // the flags of a column all set
     }
+}
+
+TEST(DatalogReader, APipeIsReadAsItsWriterWritesAndAStopEndsTheWaitForOne) {
+    test::TemporaryFolder folder;
+    const auto fifo = folder.Path() / "DATALOG_1.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+
+    // A writer that comes after the reader opened the pipe, writes the file and leaves.
+    std::jthread writer(
+        [&fifo] { std::ofstream(fifo, std::ios::binary) << Header << "1,1,0.25,\r\n2,1,0.5,\r\n"; });
+    std::optional<DatalogRecord> r = ReadDatalogFile(fifo, {}, error);
+    writer.join();
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(Values(r->channels[0]), (std::vector<double>{0.25, 0.5}));
+
+    // No writer at all: the stop, asked for first, ends the reading.
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(ReadDatalogFile(fifo, {}, error, nullptr, stop.get_token()));
+    EXPECT_EQ(error, fifo.string() + ": the reading was stopped");
+
+    // A writer that wrote the head and then nothing: a stop from another thread ends the wait
+    // and what came is dropped.
+    const int idle = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(idle, 0);
+    const std::string head = Header;
+    ASSERT_EQ(::write(idle, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    std::stop_source later;
+    std::jthread reader([&] { r = ReadDatalogFile(fifo, {}, error, nullptr, later.get_token()); });
+    later.request_stop();
+    reader.join();
+    ::close(idle);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error, fifo.string() + ": the reading was stopped");
 }
 
 TEST(SampleTimes, ReadsTimesOfEitherSeparatorSkippingHeadings) {
