@@ -102,6 +102,25 @@ FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
 
 namespace kyrin {
 
+std::optional<std::filesystem::path> FollowLinks(const std::filesystem::path& path, int& error) {
+    // As the system itself: at most 40 links on the way.
+    std::filesystem::path at = path;
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(at, ec)) return at;
+        if (hops == 40) {
+            error = ELOOP;
+            return std::nullopt;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) {
+            error = ec.value();
+            return std::nullopt;
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+}
+
 std::string ReplaceFileText(const std::filesystem::path& path, std::string_view text,
                             const FileAccess& access, int* systemError) {
     auto failed = [systemError](int error) {
@@ -111,15 +130,10 @@ std::string ReplaceFileText(const std::filesystem::path& path, std::string_view 
     if (systemError) *systemError = 0;
     // The file at the end of a chain of links is written, the links stay; a dangling last link
     // names the file to create.
-    std::filesystem::path target = path;
-    for (int hops = 0;; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(target, ec)) break;
-        if (hops == 40) return failed(ELOOP);
-        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
-        if (ec) return failed(ec.value());
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
+    int linkError = 0;
+    const std::optional<std::filesystem::path> followed = FollowLinks(path, linkError);
+    if (!followed) return failed(linkError);
+    const std::filesystem::path& target = *followed;
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) return failed(errno);

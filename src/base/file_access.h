@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ struct FileText {
 /// directory in its place is refused at once instead of being waited on or read without end.
 FileText ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
                          const FileAccess& access = SystemFileAccess());
+
+/// The file at the end of the chain of links that starts at `path` (`path` itself when it is no
+/// link); a dangling last link names the file to create. Nothing on a loop of links (ELOOP) or a
+/// link that cannot be read, with the errno in `error`.
+std::optional<std::filesystem::path> FollowLinks(const std::filesystem::path& path, int& error);
 
 /// Replaces the file at `path` with `text` in one step: written under a temporary name beside it,
 /// flushed to the disk, then renamed over it, so a reader never sees half a file and a failure

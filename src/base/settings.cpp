@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/file_access.h"
 #include "base/number_format.h"
 
 namespace kyrin {
@@ -133,19 +134,6 @@ std::string SettingsText(const Settings& settings) {
     return text;
 }
 
-// The file a link at `path` points to, through every link on the way (a dangling last link
-// names the file to create); `path` itself when it is no link. Empty on a loop of links.
-std::filesystem::path FollowLinks(std::filesystem::path path) {
-    std::error_code ec;
-    for (int hops = 0; hops < 40; ++hops) {
-        if (!std::filesystem::is_symlink(path, ec)) return path;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-        if (ec) return {};
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return {};
-}
-
 bool WriteAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
@@ -238,8 +226,10 @@ SettingsFileRead ReadSettings(Settings& settings, const std::filesystem::path& p
 }
 
 bool WriteSettings(const Settings& settings, const std::filesystem::path& path, const FileAccess& access) {
-    const std::filesystem::path target = FollowLinks(path);
-    if (target.empty()) return false;
+    int linkError = 0;
+    const std::optional<std::filesystem::path> followed = FollowLinks(path, linkError);
+    if (!followed) return false;
+    const std::filesystem::path& target = *followed;
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return false;

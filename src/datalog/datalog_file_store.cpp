@@ -67,23 +67,6 @@ bool WriteAt(int fd, const char* data, size_t size, off_t at, std::string& reaso
     return true;
 }
 
-// The file a link leads to, following a chain of links; the path itself when it is no link.
-// The last one may be missing: a dangling link's target is created.
-std::optional<std::filesystem::path> LinkTarget(std::filesystem::path path, std::string& reason) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(path, error)) return path;
-        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
-        if (error) {
-            reason = error.message();
-            return std::nullopt;
-        }
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    reason = ErrorText(ELOOP);
-    return std::nullopt;
-}
-
 // A file created with mkstemps beside `target`, under TemporaryName; -1 and the reason when not.
 int MakeTemporary(const std::filesystem::path& target, std::string& path, std::string& reason) {
     const std::string name = TemporaryName(target.filename().string(), "XXXXXX");
@@ -239,8 +222,12 @@ bool PosixFileStore::CanWriteIn(const std::filesystem::path& directory) {
 std::unique_ptr<PendingFile> PosixFileStore::Create(const std::filesystem::path& finalPath,
                                                     std::string& reason) {
     // A link is followed: its target is the file replaced (or made), and the link stays.
-    const std::optional<std::filesystem::path> found = LinkTarget(finalPath, reason);
-    if (!found) return nullptr;
+    int linkError = 0;
+    const std::optional<std::filesystem::path> found = FollowLinks(finalPath, linkError);
+    if (!found) {
+        reason = ErrorText(linkError);
+        return nullptr;
+    }
     const std::filesystem::path& target = *found;
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
