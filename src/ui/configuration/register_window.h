@@ -66,6 +66,10 @@ class RegisterWindow : public QDialog {
                          const std::string& firstName, const std::string& secondName);
     /// The listing and the selected register again, after a profile changed the sensor.
     void AfterProfileTraffic();
+    /// The profile file the user chooses, read and checked; nothing when the dialog was cancelled
+    /// or the file is at fault (said in a message box ending with `faultEnding`).
+    std::optional<Profile> ChooseProfile(const char* title, const std::string& faultEnding,
+                                         std::string& path);
 
     AppEnvironment& env_;
     QWidget* owner_;

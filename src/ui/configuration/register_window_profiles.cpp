@@ -50,23 +50,26 @@ void RegisterWindow::cmdSaveProfile_Click() {
                             saved.ok ? MessageIcon::None : MessageIcon::Exclamation);
 }
 
+std::optional<Profile> RegisterWindow::ChooseProfile(const char* title, const std::string& faultEnding,
+                                                     std::string& path) {
+    const std::vector<std::string> chosen = env_.toolkit.AskOpenFileNames(this, title, ProfileFilter, false);
+    if (chosen.empty()) return std::nullopt;
+    path = chosen.front();
+    ProfileParse parsed = ReadProfileFile(path, env_.ctx.device.Table);
+    if (!parsed.profile) env_.toolkit.MessageBox(parsed.error + faultEnding, title, MessageIcon::Exclamation);
+    return std::move(parsed.profile);
+}
+
 void RegisterWindow::cmdLoadProfile_Click() {
-    const std::vector<std::string> chosen =
-        env_.toolkit.AskOpenFileNames(this, "Load Profile", ProfileFilter, false);
-    if (chosen.empty()) return;
-    const std::string& path = chosen.front();
-    const ProfileParse parsed = ReadProfileFile(path, env_.ctx.device.Table);
-    if (!parsed.profile) {
-        env_.toolkit.MessageBox(parsed.error + "; nothing was written.", "Load Profile",
-                                MessageIcon::Exclamation);
-        return;
-    }
+    std::string path;
+    const std::optional<Profile> profile = ChooseProfile("Load Profile", "; nothing was written.", path);
+    if (!profile) return;
     const ProfileDevice device = Profiles();
-    const ProfileLoadResult loaded = LoadProfile(device, *parsed.profile, false);
+    const ProfileLoadResult loaded = LoadProfile(device, *profile, false);
     if (loaded.anyWritten) AfterProfileTraffic();
     if (!loaded.differences.empty()) {
-        ShowDifferences(loaded.message, {parsed.profile->model, parsed.profile->model, loaded.differences},
-                        "Profile", "Read back");
+        ShowDifferences(loaded.message, {profile->model, profile->model, loaded.differences}, "Profile",
+                        "Read back");
         return;
     }
     if (!loaded.ok) {
@@ -88,15 +91,9 @@ void RegisterWindow::cmdLoadProfile_Click() {
 }
 
 void RegisterWindow::cmdCompareProfile_Click() {
-    const std::vector<std::string> chosen =
-        env_.toolkit.AskOpenFileNames(this, "Compare with Profile", ProfileFilter, false);
-    if (chosen.empty()) return;
-    const std::string& path = chosen.front();
-    const ProfileParse parsed = ReadProfileFile(path, env_.ctx.device.Table);
-    if (!parsed.profile) {
-        env_.toolkit.MessageBox(parsed.error, "Compare with Profile", MessageIcon::Exclamation);
-        return;
-    }
+    std::string path;
+    const std::optional<Profile> profile = ChooseProfile("Compare with Profile", "", path);
+    if (!profile) return;
     const SensorProfile sensor = ReadSensorProfile(Profiles());
     if (!sensor.profile) {
         env_.toolkit.MessageBox("The sensor could not be compared: " + sensor.error + ".",
@@ -104,8 +101,8 @@ void RegisterWindow::cmdCompareProfile_Click() {
         return;
     }
     const ProfileComparison comparison =
-        CompareProfiles(*parsed.profile, Narrowed(*sensor.profile, *parsed.profile), env_.ctx.device.Table);
-    const std::string count = RegisterCount(parsed.profile->entries.size());
+        CompareProfiles(*profile, Narrowed(*sensor.profile, *profile), env_.ctx.device.Table);
+    const std::string count = RegisterCount(profile->entries.size());
     if (comparison.Equal()) {
         env_.toolkit.MessageBox("The sensor holds the " + count + " of " + path + " as the profile has them.",
                                 "Compare with Profile", MessageIcon::None);
