@@ -5,7 +5,7 @@
 namespace kyrin::cli {
 
 int RunFlash(CommandRun& run) {
-    run.ctx.device.Registers.SaveToFlash(FlashWaitMs);
+    run.ctx.device.Registers.SaveToFlash(FlashUpdateWaitMs);
     return run.Status();
 }
 

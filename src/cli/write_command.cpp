@@ -10,7 +10,7 @@ int RunWrite(CommandRun& run) {
     const int16_t row = run.rows.front();
     ctx.device.Registers.WriteRegister(row, *ParseHexWord(run.options.arguments[1]));
     if (!run.messages.failed && ctx.device.Table.Rows[static_cast<size_t>(row)].ReadFlag) {
-        ctx.services.delay.DelayMs(ReadBackDelayMs);
+        ctx.services.delay.DelayMs(SingleWriteWaitMs);
         ctx.device.Registers.ReadRegister(row);
         if (run.messages.failed) return ExitFailed;
         PrintRead(run.out, ctx, row);

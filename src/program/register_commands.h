@@ -4,13 +4,13 @@
 #include <span>
 #include <string>
 
+#include "configuration/register_browser.h"
+
 namespace kyrin {
 class Context;
 
-/// What the register window waits after a write before it reads the register back, in ms.
-inline constexpr float ReadBackDelayMs = 50.0f;
-/// What the register window's "Update Flash" waits for the sensor to store its configuration.
-inline constexpr float FlashWaitMs = 250.0f;
+// kyrin-cli and the Python module wait as the register window does (SingleWriteWaitMs after a
+// write before its read-back, FlashUpdateWaitMs after the flash command).
 
 /// Reads SENS_AVG for the gyroscope scales when `rows` hold a gyroscope output, so the scaled
 /// values that follow are in the range the sensor is set to.

@@ -122,7 +122,7 @@ std::optional<RegisterReading> SensorSession::Write(int16_t row, int32_t word) {
     ctx.device.Registers.WriteRegister(row, word);
     reports_.ThrowIfFailed();
     if (!ctx.device.Table.Rows[static_cast<size_t>(row)].ReadFlag) return std::nullopt;
-    ctx.services.delay.DelayMs(ReadBackDelayMs);
+    ctx.services.delay.DelayMs(SingleWriteWaitMs);
     const RegisterReading reading = ctx.device.Registers.ReadRegister(row);
     reports_.ThrowIfFailed();
     return reading;
@@ -137,7 +137,7 @@ std::string SensorSession::Listing() {
 
 void SensorSession::Flash() {
     CheckReady();
-    ctx_->device.Registers.SaveToFlash(FlashWaitMs);
+    ctx_->device.Registers.SaveToFlash(FlashUpdateWaitMs);
     reports_.ThrowIfFailed();
 }
 
