@@ -23,6 +23,21 @@ std::array<UsbPipe, 4> CardPipes(bool highSpeed) {
 
 }  // namespace
 
+std::vector<uint8_t> CardDeviceDescriptor(const UsbCardIds& ids, uint16_t productId) {
+    return DeviceDescriptorBytes({.usbVersion = 0x0200,
+                                  .deviceClass = 0xFF,
+                                  .deviceSubClass = 0xFF,
+                                  .deviceProtocol = 0xFF,
+                                  .maxPacketSize0 = 64,
+                                  .vendorId = ids.VendorId,
+                                  .productId = productId,
+                                  .deviceVersion = 0x0100,
+                                  .manufacturerIndex = 1,
+                                  .productIndex = 2,
+                                  .serialIndex = 0,
+                                  .configurations = 1});
+}
+
 SimulatedUsbCard::SimulatedUsbCard(SimulatedSensor& sensor, UsbCardIds ids)
     : sensor_(sensor), ids_(ids), productId_(ids.ProductIdA) {}
 
@@ -47,18 +62,7 @@ int32_t SimulatedUsbCard::IoControl(UsbHandle handle, uint32_t code, std::span<c
     switch (code) {
         case IoctlGetDeviceDescriptor: {
             if (out.size() < DeviceDescriptorSize) return 0;
-            const std::vector<uint8_t> d = DeviceDescriptorBytes({.usbVersion = 0x0200,
-                                                                  .deviceClass = 0xFF,
-                                                                  .deviceSubClass = 0xFF,
-                                                                  .deviceProtocol = 0xFF,
-                                                                  .maxPacketSize0 = 64,
-                                                                  .vendorId = ids_.VendorId,
-                                                                  .productId = productId_,
-                                                                  .deviceVersion = 0x0100,
-                                                                  .manufacturerIndex = 1,
-                                                                  .productIndex = 2,
-                                                                  .serialIndex = 0,
-                                                                  .configurations = 1});
+            const std::vector<uint8_t> d = CardDeviceDescriptor(ids_, productId_);
             std::copy(d.begin(), d.end(), out.begin());
             moved = static_cast<uint32_t>(d.size());
             return IoctlSuccess;

@@ -11,6 +11,9 @@
 
 namespace kyrin {
 
+/// The card's device descriptor (18 bytes): vendor-specific class, the given IDs, strings 1 and 2.
+std::vector<uint8_t> CardDeviceDescriptor(const UsbCardIds& ids, uint16_t productId);
+
 /// The USB-to-SPI card as its driver presents it, with the simulated sensor on chip-select
 /// channel 1: device, string descriptors, pipe table, revision, the setup commands and SPI
 /// transfers. By default it sits at "Ezusb-0", reports the default IDs (the first product ID)

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "sim/simulated_usb_card.h"
 #include "windows_emulation/libusb_ezusb_driver.h"
 #include "wire/usb_wire.h"
 
@@ -51,18 +52,7 @@ void Append16(std::vector<uint8_t>& v, uint16_t x) {
 // The device descriptor and the one configuration: interface 0 with the card's four bulk
 // endpoints (pipes 0..3: commands out, replies in, and two more whose packet size tells the speed).
 std::vector<uint8_t> CardDescriptors(const UsbCardIds& ids, uint16_t productId, uint16_t packet) {
-    std::vector<uint8_t> d = DeviceDescriptorBytes({.usbVersion = 0x0200,
-                                                    .deviceClass = 0xFF,
-                                                    .deviceSubClass = 0xFF,
-                                                    .deviceProtocol = 0xFF,
-                                                    .maxPacketSize0 = 64,
-                                                    .vendorId = ids.VendorId,
-                                                    .productId = productId,
-                                                    .deviceVersion = 0x0100,
-                                                    .manufacturerIndex = 1,
-                                                    .productIndex = 2,
-                                                    .serialIndex = 0,
-                                                    .configurations = 1});
+    std::vector<uint8_t> d = CardDeviceDescriptor(ids, productId);
     const uint8_t endpoints[] = {CommandEndpoint, ReplyEndpoint, 0x02, 0x86};
     d.insert(d.end(), {9, 2});
     Append16(d, static_cast<uint16_t>(9 + 9 + 7 * std::size(endpoints)));
