@@ -12,6 +12,7 @@
 #include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
 #include "sim/simulation.h"
+#include "support/times_file_check.h"
 
 namespace kyrin::cli {
 namespace {
@@ -76,17 +77,7 @@ TEST_F(EverySampleLog, KeepsTheFileLayoutAndPutsTheTimesBesideEachFile) {
         }
 
         const std::vector<std::string> times = Lines(stem + ".times.csv");
-        ASSERT_EQ(times.size(), 31u);
-        EXPECT_EQ(times[0], "Sample,Seconds");
-        EXPECT_EQ(times[1], "1,0.000000");
-        double previous = -1;
-        for (size_t i = 1; i < times.size(); ++i) {
-            const size_t comma = times[i].find(',');
-            EXPECT_EQ(times[i].substr(0, comma), std::to_string(i));
-            const double seconds = std::stod(times[i].substr(comma + 1));
-            EXPECT_GT(seconds, previous);
-            previous = seconds;
-        }
+        test::ExpectTimesFile(times, 30);
     }
     EXPECT_FALSE(fs::exists("DATALOG_3.times.csv"));
     EXPECT_TRUE(

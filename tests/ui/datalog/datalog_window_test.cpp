@@ -17,6 +17,7 @@
 #include "datalog/datalog_fakes.h"
 #include "sim/simulation.h"
 #include "support/fake_platform.h"
+#include "support/times_file_check.h"
 #include "support/ui/qt_find.h"
 #include "support/ui/qt_test_toolkit.h"
 #include "support/virtual_delay.h"
@@ -385,17 +386,7 @@ TEST(DatalogWindow, EverySampleRunKeepsThePlainLayoutAddsTheTimesAndShowsTheSumm
             EXPECT_TRUE(data[i].ends_with(",1,25,")) << data[i];
         }
         const std::vector<std::string> times = TextLines(t.e.folder.Read(stem + ".times.csv"));
-        ASSERT_EQ(times.size(), 31u);
-        EXPECT_EQ(times[0], "Sample,Seconds");
-        EXPECT_EQ(times[1], "1,0.000000");
-        double previous = -1;
-        for (size_t i = 1; i < times.size(); ++i) {
-            const size_t comma = times[i].find(',');
-            EXPECT_EQ(times[i].substr(0, comma), std::to_string(i));
-            const double seconds = std::stod(times[i].substr(comma + 1));
-            EXPECT_GT(seconds, previous);
-            previous = seconds;
-        }
+        test::ExpectTimesFile(times, 30);
     }
     EXPECT_EQ(t.e.folder.Names(),
               (std::vector<std::string>{"DATALOG_1.csv", "DATALOG_1.times.csv", "DATALOG_2.csv",
